@@ -1,0 +1,21 @@
+# The two commands a fresh machine needs: `make run` and `make test`. Each installs what is
+# missing, configures and builds first.
+PRESET ?= default
+CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
+
+.PHONY: deps configure build run test
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake --preset $(PRESET) $(CONFIGURE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET)
+
+run: build
+	./build/bin/test-font-deactivator
+
+test: build
+	ctest --preset $(PRESET)

@@ -1,0 +1,2 @@
+// The program does nothing yet but start and quit.
+int main() { return 0; }
