@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/ref.h"
+
+namespace fw {
+
+// A file-system item: a file, a folder, or a path where nothing is. Aliases are symbolic links;
+// an item obtained with aliases resolved stands for the item the link leads to.
+class FolderItem {
+ public:
+  explicit FolderItem(std::string nativePath);
+
+  // The item called `name` in this folder (it need not exist). With `resolveAliases`, a symbolic
+  // link is followed to the item it leads to. Nil when `name` is empty or not a plain name.
+  Ref<FolderItem> Child(const std::string& name, bool resolveAliases) const;
+
+  // The folder's items, sorted by name (byte order), each symbolic link followed when
+  // `resolveAliases`. Raises IOException when the folder cannot be listed.
+  std::vector<Ref<FolderItem>> Children(bool resolveAliases) const;
+
+  bool Exists() const;
+  bool Directory() const;  // true for a folder (following symbolic links)
+  std::string Name() const;        // the last path component, extension included
+  std::string NativePath() const;  // the absolute POSIX path
+  std::string ShellPath() const;   // NativePath quoted as one argument for the POSIX shell
+
+ private:
+  std::string path_;
+};
+
+// Folders the system defines for the user.
+namespace SpecialFolder {
+// $XDG_DATA_HOME when set and absolute, else $HOME/.local/share; Nil when neither can be had.
+Ref<FolderItem> ApplicationData();
+}  // namespace SpecialFolder
+
+}  // namespace fw
