@@ -1,0 +1,240 @@
+#include "framework/shell.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "framework/exceptions.h"
+
+extern char** environ;
+
+namespace fw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where the system's tools usually are, for a caller that has no PATH at all.
+constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+
+// Without a way to be told that the child has ended, the wait looks again this often.
+constexpr int kPollWithoutPidfdMs = 20;
+
+std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The folder of the running executable, where the program's own helper tools are installed.
+std::string ExecutableFolder() {
+  std::error_code error;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::string();
+  return executable.parent_path().string();
+}
+
+// The caller's PATH with the executable's folder added at the end, so that a tool of the system
+// wins and the program's own helper is found where the system has none. An empty PATH would make
+// the shell search the current folder, so it is treated like a missing one.
+std::string SearchPath() {
+  const char* caller = getenv("PATH");
+  std::string path = (caller && *caller) ? caller : kDefaultPath;
+  std::string own = ExecutableFolder();
+  // A folder whose name holds a colon cannot be one entry of PATH; it is left out rather than
+  // split into two wrong entries.
+  if (!own.empty() && own.find(':') == std::string::npos) path += ":" + own;
+  return path;
+}
+
+// The caller's environment with PATH replaced. Built before the fork: the child may only make
+// calls that are safe after a fork.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (std::string_view(*entry).starts_with("PATH=")) continue;
+    entries.emplace_back(*entry);
+  }
+  entries.push_back("PATH=" + SearchPath());
+  return entries;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 128;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    Close();
+    fd_ = fd;
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Runs in the child between fork and exec: only async-signal-safe calls. Never returns.
+[[noreturn]] void RunChild(int input, int output, int highestDescriptor, const char* const* argv,
+                           const char* const* envp) {
+  // Its own process group, so that a time-out can kill the command with everything it started.
+  setpgid(0, 0);
+
+  // Whatever the caller ignored or blocked is no business of the command.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+
+  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0) {
+    _exit(127);
+  }
+  // Every other descriptor of the caller stays with the caller, whether or not it was opened
+  // close-on-exec.
+  if (close_range(3, ~0U, 0) != 0) {
+    for (int fd = 3; fd <= highestDescriptor; ++fd) close(fd);
+  }
+
+  execve("/bin/sh", const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+  _exit(127);
+}
+
+// Reads what the pipe holds now into `output`. Answers false once the pipe has no writer left.
+bool ReadAvailable(int fd, std::string& output) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      output.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    return false;  // a broken pipe gives nothing more
+  }
+}
+
+int WaitBlocking(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 128;
+  }
+  return status;
+}
+
+}  // namespace
+
+void Shell::Execute(const std::string& command) {
+  exitCode_ = 0;
+  output_.clear();
+
+  // Everything the child needs is made here, before the fork.
+  const std::vector<std::string> environment = ChildEnvironment();
+  std::vector<const char*> envp;
+  for (const auto& entry : environment) envp.push_back(entry.c_str());
+  envp.push_back(nullptr);
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  // Only needed where the system cannot close a range of descriptors at once.
+  const int highestDescriptor = static_cast<int>(std::clamp<long>(sysconf(_SC_OPEN_MAX), 1024, 1 << 20)) - 1;
+
+  FileDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (input.get() < 0) throw IOException("The command could not be started: /dev/null: " + SystemReason(errno) + ".");
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw IOException("The command could not be started: " + SystemReason(errno) + ".");
+  FileDescriptor reader(ends[0]);
+  FileDescriptor writer(ends[1]);
+
+  const pid_t child = fork();
+  if (child < 0) throw IOException("The command could not be started: " + SystemReason(errno) + ".");
+  if (child == 0) RunChild(input.get(), writer.get(), highestDescriptor, argv, envp.data());
+
+  // Set in both processes, so the group exists whichever of the two runs first.
+  setpgid(child, child);
+  writer.Close();
+  input.Close();
+  fcntl(reader.get(), F_SETFL, fcntl(reader.get(), F_GETFL) | O_NONBLOCK);
+
+  // A descriptor that becomes readable when the child ends, so that waiting needs no signal
+  // handler; without one, the wait looks at the child now and then.
+  FileDescriptor childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+
+  const bool limited = TimeOut > 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? TimeOut : 0);
+  bool pipeOpen = true;
+  bool ended = false;
+  int status = 0;
+
+  // The output is read while the command runs: a command that writes more than the pipe holds
+  // would otherwise wait for us forever while we wait for it.
+  while (!ended) {
+    int waitMs = -1;
+    if (limited) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // Too late: the command and everything it started go, and the output read so far stays.
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+        status = WaitBlocking(child);
+        ended = true;
+        break;
+      }
+      waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+    }
+    if (childEnded.get() < 0) waitMs = waitMs < 0 ? kPollWithoutPidfdMs : std::min(waitMs, kPollWithoutPidfdMs);
+
+    pollfd watched[2];
+    nfds_t count = 0;
+    if (pipeOpen) watched[count++] = {reader.get(), POLLIN, 0};
+    if (childEnded.get() >= 0) watched[count++] = {childEnded.get(), POLLIN, 0};
+    int ready = poll(watched, count, waitMs);
+    if (ready < 0 && errno != EINTR) break;
+
+    if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader.get(), output_);
+
+    int done = waitpid(child, &status, WNOHANG);
+    if (done == child) ended = true;
+    if (done < 0 && errno != EINTR) {
+      status = 128;
+      ended = true;
+    }
+  }
+  if (!ended) {
+    // poll failed in a way it should not: do not leave the command running unseen.
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    status = WaitBlocking(child);
+  }
+
+  // What the command wrote before it ended is still in the pipe. A process it left running in
+  // the background may hold the pipe open; its later output is not waited for.
+  if (pipeOpen) ReadAvailable(reader.get(), output_);
+  exitCode_ = ExitCodeOf(status);
+}
+
+int Shell::ExitCode() const { return exitCode_; }
+
+std::string Shell::ReadAll() {
+  std::string output;
+  output.swap(output_);
+  return output;
+}
+
+}  // namespace fw
