@@ -9,12 +9,14 @@ namespace {
 
 TEST(CFString, HoldsItsOwnCopyAndIsCountedUntilReleased) {
   const auto before = LiveCFStringCount();
-  std::string text("/tmp/a b/\xc3\xa9\xff$(x)", 18);
+  using namespace std::string_literals;
+  const std::string original = "/tmp/a b/\xc3\xa9\xff$(x)\0end"s;
+  std::string text = original;
   CFStringRef string = StringToCFString(text);
   EXPECT_EQ(LiveCFStringCount(), before + 1);
 
   text.assign("changed");
-  EXPECT_EQ(CFStringText(string), std::string("/tmp/a b/\xc3\xa9\xff$(x)", 18));
+  EXPECT_EQ(CFStringText(string), original);
 
   UnlockCFString(string);
   EXPECT_EQ(LiveCFStringCount(), before);

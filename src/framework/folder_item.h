@@ -8,9 +8,12 @@
 namespace fw {
 
 // A file-system item: a file, a folder, or a path where nothing is. Aliases are symbolic links;
-// an item obtained with aliases resolved stands for the item the link leads to.
+// an item obtained with aliases resolved stands for the item the link leads to, by its canonical
+// path (every link on the way followed). A link that leads nowhere (dangling, or a loop of links)
+// cannot be resolved and stays the link itself, which then neither exists nor is a folder.
 class FolderItem {
  public:
+  // A relative path is taken from the current folder; trailing slashes are dropped.
   explicit FolderItem(std::string nativePath);
 
   // The item called `name` in this folder (it need not exist). With `resolveAliases`, a symbolic
@@ -18,7 +21,8 @@ class FolderItem {
   Ref<FolderItem> Child(const std::string& name, bool resolveAliases) const;
 
   // The folder's items, sorted by name (byte order), each symbolic link followed when
-  // `resolveAliases`. Raises IOException when the folder cannot be listed.
+  // `resolveAliases`. Raises IOException, naming the folder and the system's reason, when the
+  // folder cannot be listed (missing, not a folder, no read permission).
   std::vector<Ref<FolderItem>> Children(bool resolveAliases) const;
 
   bool Exists() const;
@@ -34,6 +38,8 @@ class FolderItem {
 // Folders the system defines for the user.
 namespace SpecialFolder {
 // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share; Nil when neither can be had.
+// When the folder exists, its canonical path, so that paths found below it compare equal to
+// resolved paths of the same files.
 Ref<FolderItem> ApplicationData();
 }  // namespace SpecialFolder
 

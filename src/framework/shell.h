@@ -10,12 +10,17 @@ namespace fw {
 // tool of the system wins and the program's own helper is found where the system has none.
 class Shell {
  public:
-  // Runs `command` and returns when it has ended (or was killed at the time-out).
+  // Runs `command` and returns when it has ended (or was killed at the time-out). The command
+  // reads nothing (its input is /dev/null) and gets none of the caller's descriptors. Raises
+  // IOException when it cannot be started at all.
   void Execute(const std::string& command);
-  int ExitCode() const;   // non-zero when the command failed, was killed or timed out
+  // The command's exit status; 128 plus the signal's number when a signal ended it (137 after
+  // the time-out); 127 when the shell found no such command.
+  int ExitCode() const;
   std::string ReadAll();  // the output of the last Execute; a second call gives the empty text
 
-  // Milliseconds after which a command still running is killed. The default is one minute.
+  // Milliseconds after which a command still running is killed with everything it started, the
+  // output read so far kept. The default is one minute; zero or less waits without limit.
   std::int64_t TimeOut = 60000;
 
  private:

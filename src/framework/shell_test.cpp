@@ -151,7 +151,12 @@ TEST(Shell, TimeOutKillsTheCommandAndWhatItStartedAndKeepsTheOutputSoFar) {
   EXPECT_TRUE(NoChildLeft());
 }
 
-TEST(Shell, DefaultTimeOutIsOneMinute) { EXPECT_EQ(Shell().TimeOut, 60000); }
+TEST(Shell, DefaultTimeOutIsOneMinuteAndZeroMeansNoLimit) {
+  EXPECT_EQ(Shell().TimeOut, 60000);
+  auto result = RunCommand("sleep 0.2; echo done", 0);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "done\n");
+}
 
 TEST(Shell, ReturnsWhenTheCommandEndsEvenIfSomethingItStartedStillHoldsTheOutput) {
   auto result = RunCommand("(sleep 5; echo late) & echo early");
