@@ -1,0 +1,283 @@
+#include "framework/localization.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <unordered_map>
+
+namespace fw {
+namespace {
+
+using Catalog = std::unordered_map<std::string, std::string>;
+
+// ---- Reading a .po file ----------------------------------------------------------------------
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the C string literal that starts at `pos` (at its opening quote, blanks before it allowed)
+// and takes the rest of the line to be blank. Gives nothing when the line does not have that shape.
+std::optional<std::string> ReadQuoted(const std::string& line, std::size_t pos) {
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  if (pos >= line.size() || line[pos] != '"') return std::nullopt;
+  ++pos;
+  std::string text;
+  for (;;) {
+    if (pos >= line.size()) return std::nullopt;  // unterminated
+    const char c = line[pos++];
+    if (c == '"') break;
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    if (pos >= line.size()) return std::nullopt;
+    const char e = line[pos++];
+    switch (e) {
+      case 'n': text += '\n'; break;
+      case 't': text += '\t'; break;
+      case 'r': text += '\r'; break;
+      case 'a': text += '\a'; break;
+      case 'b': text += '\b'; break;
+      case 'f': text += '\f'; break;
+      case 'v': text += '\v'; break;
+      case '\\': case '"': case '\'': case '?': text += e; break;
+      case 'x': {
+        int value = 0, digits = 0;
+        while (digits < 2 && pos < line.size() && HexValue(line[pos]) >= 0) value = value * 16 + HexValue(line[pos++]), ++digits;
+        if (digits == 0) return std::nullopt;
+        text += static_cast<char>(value);
+        break;
+      }
+      default: {
+        if (!IsOctal(e)) return std::nullopt;
+        int value = e - '0', digits = 1;
+        while (digits < 3 && pos < line.size() && IsOctal(line[pos])) value = value * 8 + (line[pos++] - '0'), ++digits;
+        if (value > 0xFF) return std::nullopt;
+        text += static_cast<char>(value);
+        break;
+      }
+    }
+  }
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  if (pos != line.size()) return std::nullopt;
+  return text;
+}
+
+// One entry while it is read: its flags, its strings, and the string that continuation lines extend.
+struct Entry {
+  bool fuzzy = false;
+  bool hasContext = false;
+  bool hasPlural = false;
+  bool hasMsgid = false;
+  bool hasMsgstr = false;
+  std::string msgid;
+  std::string msgstr;   // msgstr, or the first of msgstr[n]
+  std::string ignored;  // strings that are read but not kept (context, plural forms)
+  std::string* continued = nullptr;
+};
+
+// Reads a .po file's entries into a catalog. Gives nothing when the text is not a well-formed
+// .po file.
+std::optional<Catalog> ParsePo(const std::string& contents) {
+  Catalog catalog;
+  Entry entry;
+
+  // Ends the current entry and keeps it when it is a usable translation. A message without a
+  // translation makes the file malformed.
+  const auto finish = [&]() -> bool {
+    if (entry.hasMsgid && !entry.hasMsgstr) return false;
+    if (entry.hasMsgstr && !entry.fuzzy && !entry.hasContext && !entry.hasPlural && !entry.msgid.empty())
+      catalog.emplace(entry.msgid, entry.msgstr);
+    entry = Entry();
+    return true;
+  };
+  // Starts reading one string of the entry into `target`.
+  const auto begin = [&](const std::string& rest, std::size_t pos, std::string& target) -> bool {
+    const auto text = ReadQuoted(rest, pos);
+    if (!text) return false;
+    target = *text;
+    entry.continued = &target;
+    return true;
+  };
+
+  std::istringstream lines(contents);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t start = 0;
+    while (start < line.size() && IsBlank(line[start])) ++start;
+    const std::string rest = line.substr(start);
+    const auto keyword = [&](const std::string& word) {
+      return rest.compare(0, word.size(), word) == 0 && rest.size() > word.size() &&
+             (IsBlank(rest[word.size()]) || rest[word.size()] == '"');
+    };
+
+    bool ok = true;
+    if (rest.empty()) {
+      // A blank line ends an entry whose translation was read.
+      if (entry.hasMsgstr) ok = finish();
+    } else if (rest[0] == '#') {
+      // Comments belong to the entry that follows: they end one whose translation was read.
+      if (entry.hasMsgstr) ok = finish();
+      entry.continued = nullptr;
+      if (rest.compare(0, 2, "#,") == 0) {
+        std::istringstream flags(rest.substr(2));
+        std::string flag;
+        while (std::getline(flags, flag, ',')) {
+          const auto first = flag.find_first_not_of(" \t\r");
+          const auto last = flag.find_last_not_of(" \t\r");
+          if (first != std::string::npos && flag.substr(first, last - first + 1) == "fuzzy") entry.fuzzy = true;
+        }
+      }
+    } else if (rest[0] == '"') {
+      const auto text = ReadQuoted(rest, 0);
+      ok = text && entry.continued;
+      if (ok) *entry.continued += *text;
+    } else if (keyword("msgctxt")) {
+      if (entry.hasMsgstr) ok = finish();
+      ok = ok && !entry.hasMsgid && !entry.hasContext && begin(rest, 7, entry.ignored);
+      entry.hasContext = true;
+    } else if (keyword("msgid_plural")) {
+      ok = entry.hasMsgid && !entry.hasMsgstr && !entry.hasPlural && begin(rest, 12, entry.ignored);
+      entry.hasPlural = true;
+    } else if (keyword("msgid")) {
+      if (entry.hasMsgstr) ok = finish();
+      ok = ok && !entry.hasMsgid && begin(rest, 5, entry.msgid);
+      entry.hasMsgid = true;
+    } else if (rest.compare(0, 7, "msgstr[") == 0) {
+      const auto close = rest.find(']');
+      ok = entry.hasMsgid && close != std::string::npos &&
+           begin(rest, close + 1, entry.hasMsgstr ? entry.ignored : entry.msgstr);
+      entry.hasMsgstr = true;
+    } else if (keyword("msgstr")) {
+      ok = entry.hasMsgid && !entry.hasMsgstr && begin(rest, 6, entry.msgstr);
+      entry.hasMsgstr = true;
+    } else {
+      ok = false;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (!finish()) return std::nullopt;
+  return catalog;
+}
+
+// ---- Finding the localisation -----------------------------------------------------------------
+
+// The language part of a locale name or language code ("ja" of "ja_JP.UTF-8"), or "" when it
+// names no localisation: "C", "POSIX", or anything but a plain name of ASCII letters (which also
+// keeps a code from reaching outside the resource folder).
+std::string LanguagePart(const std::string& code) {
+  const std::string language = code.substr(0, code.find_first_of("_.@"));
+  if (language.empty() || language == "C" || language == "POSIX") return "";
+  for (char c : language)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return "";
+  return language;
+}
+
+std::string LanguageInEffect() {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    std::string setting = value;
+    if (std::string(name) == "LANGUAGE") {
+      // A priority list such as "ja:en": its first entry is the language in effect.
+      std::istringstream list(setting);
+      std::string first;
+      while (std::getline(list, first, ':') && first.empty()) {
+      }
+      if (first.empty()) continue;
+      setting = first;
+    }
+    return LanguagePart(setting);
+  }
+  return "";
+}
+
+std::filesystem::path ExecutableFolder() {
+  static const std::filesystem::path folder = [] {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable.parent_path();
+  }();
+  return folder;
+}
+
+// Parsed files, kept while the file on disk stays the same.
+struct CachedCatalog {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec modified;
+  Catalog catalog;
+};
+
+std::mutex cacheMutex;
+std::map<std::filesystem::path, CachedCatalog> cache;
+
+// Gives the entry for `key` in the .po file at `path`, or nothing when there is no usable file or
+// no entry.
+std::optional<std::string> LookUp(const std::filesystem::path& path, const std::string& key) {
+  std::lock_guard lock(cacheMutex);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    cache.erase(path);
+    return std::nullopt;
+  }
+  auto cached = cache.find(path);
+  const bool current = cached != cache.end() && cached->second.device == info.st_dev &&
+                       cached->second.inode == info.st_ino && cached->second.size == info.st_size &&
+                       cached->second.modified.tv_sec == info.st_mtim.tv_sec &&
+                       cached->second.modified.tv_nsec == info.st_mtim.tv_nsec;
+  if (!current) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Catalog catalog;
+    if (!file.bad()) catalog = ParsePo(contents).value_or(Catalog());
+    cached = cache.insert_or_assign(path, CachedCatalog{info.st_dev, info.st_ino, info.st_size, info.st_mtim,
+                                                        std::move(catalog)}).first;
+  }
+  const auto found = cached->second.catalog.find(key);
+  if (found == cached->second.catalog.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+std::string SystemObject::_GetLocalizedString(const std::string& key, const std::string& defaultText,
+                                              const std::string& languageCode) {
+  const std::string language = languageCode.empty() ? LanguageInEffect() : LanguagePart(languageCode);
+  if (language.empty()) return defaultText;
+  const auto folder = ResourceFolder();
+  if (folder.empty()) return defaultText;
+  return LookUp(folder / (language + ".po"), key).value_or(defaultText);
+}
+
+void SystemObject::SetResourceFolder(const std::filesystem::path& folder) {
+  std::lock_guard lock(mutex_);
+  resourceFolder_ = folder;
+}
+
+std::filesystem::path SystemObject::ResourceFolder() const {
+  std::lock_guard lock(mutex_);
+  return resourceFolder_.empty() ? ExecutableFolder() : resourceFolder_;
+}
+
+Ref<SystemObject> System() {
+  static const Ref<SystemObject> system = New<SystemObject>();
+  return system;
+}
+
+}  // namespace fw

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "framework/ref.h"
+
+namespace fw {
+
+// The framework's System object. Its one service here is the localised-text lookup.
+//
+// Localisations are gettext .po files named after their language ("ja.po") in the resource folder,
+// which is the folder of the running executable unless SetResourceFolder names another.
+//
+// Which localisation a lookup reads:
+// - a non-empty language code selects that language; a code with a territory or encoding
+//   ("ja_JP.UTF-8") selects its language part ("ja");
+// - the empty code means the language in effect: the first non-empty of LANGUAGE (the first entry
+//   of its colon-separated list), LC_ALL, LC_MESSAGES and LANG, by its language part;
+// - "C", "POSIX", no setting at all, or a code that is no plain language name selects none.
+//
+// What a lookup gives: the entry's msgstr when the localisation has an entry for the key, even when
+// that msgstr is empty (an empty translation stays empty); otherwise the default. Fuzzy entries,
+// the header entry, entries with a context or plural forms, and obsolete entries count as absent.
+// A missing, unreadable or malformed file counts as a localisation without entries: a broken
+// translation must not keep the program from showing its own texts.
+class SystemObject {
+ public:
+  std::string _GetLocalizedString(const std::string& key, const std::string& defaultText,
+                                  const std::string& languageCode);
+
+  // The folder that holds the .po files. An empty path puts the default, the executable's folder,
+  // back in place.
+  void SetResourceFolder(const std::filesystem::path& folder);
+  std::filesystem::path ResourceFolder() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::filesystem::path resourceFolder_;  // empty: the executable's folder
+};
+
+// The framework's System object: always the same one.
+Ref<SystemObject> System();
+
+}  // namespace fw

@@ -1,0 +1,87 @@
+#include "framework/text.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/exceptions.h"
+
+namespace fw {
+namespace {
+
+// "aé€😀": characters of one, two, three and four bytes.
+const std::string kMixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+
+TEST(Text, LeftAndRightCountCharactersNotBytes) {
+  struct Case {
+    std::string s;
+    std::int64_t count;
+    std::string left, right;
+  };
+  const Case cases[] = {
+      {kMixed, 0, "", ""},
+      {kMixed, -3, "", ""},
+      {kMixed, 1, "a", "\xF0\x9F\x98\x80"},
+      {kMixed, 2, "a\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {kMixed, 3, "a\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {kMixed, 4, kMixed, kMixed},
+      {kMixed, 99, kMixed, kMixed},
+      {"", 5, "", ""},
+      // Bytes outside a well-formed sequence count one character each: a stray continuation byte,
+      // a lead byte cut short by the end, an overlong form, an encoded surrogate, and 0xFF.
+      {"\x80x", 1, "\x80", "x"},
+      {"x\xE2\x82", 2, "x\xE2", "\xE2\x82"},
+      {"\xC0\xAFz", 1, "\xC0", "z"},
+      {"\xC0\xAFz", 2, "\xC0\xAF", "\xAFz"},
+      {"\xED\xA0\x80", 1, "\xED", "\x80"},
+      {"\xFF\xC3\xA9", 1, "\xFF", "\xC3\xA9"},
+      // A lead byte followed by a byte that cannot continue it stands alone, and the next counts anew.
+      {"\xC3" "A\xC3\xA9", 2, "\xC3" "A", "A\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.s) + " count " + std::to_string(c.count));
+    EXPECT_EQ(Left(c.s, c.count), c.left);
+    EXPECT_EQ(Right(c.s, c.count), c.right);
+  }
+}
+
+TEST(Text, LenBJoinEndOfLineIsEmpty) {
+  EXPECT_EQ(LenB(kMixed), 10);
+  EXPECT_EQ(LenB(""), 0);
+  EXPECT_EQ(Join({"a.otf", "b.ttf", ""}, EndOfLine()), "a.otf\nb.ttf\n");
+  EXPECT_EQ(Join({}, ", "), "");
+  EXPECT_EQ(Join({"only"}, ", "), "only");
+  EXPECT_TRUE(IsEmpty(""));
+  EXPECT_FALSE(IsEmpty(" "));
+}
+
+TEST(Text, CompareAndEqualityFoldOnlyAsciiLetters) {
+  struct Case {
+    std::string a, b;
+    int caseSensitive;    // sign of Compare(a, b, 1)
+    int caseInsensitive;  // sign of Compare(a, b, 0)
+  };
+  const Case cases[] = {
+      {"abc", "abc", 0, 0},
+      {"FONT.OTF", "font.otf", -1, 0},
+      {"\\B", "\\b", -1, 0},
+      {"abc", "abd", -1, -1},
+      {"abd", "ABC", 1, 1},
+      {"ab", "abc", -1, -1},
+      {"", "", 0, 0},
+      // Bytes above 0x7F compare unsigned, so they sort after ASCII, and are never folded:
+      // "É" (C3 89) and "é" (C3 A9) differ in both modes.
+      {"\xC3\x89", "\xC3\xA9", -1, -1},
+      {"\xC3\xA9", "z", 1, 1},
+  };
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " vs " + c.b);
+    EXPECT_EQ(sign(Compare(c.a, c.b, 1)), c.caseSensitive);
+    EXPECT_EQ(sign(Compare(c.a, c.b, 0)), c.caseInsensitive);
+    EXPECT_EQ(sign(Compare(c.b, c.a, 0)), -c.caseInsensitive);
+    EXPECT_EQ(TextEquals(c.a, c.b), c.caseInsensitive == 0);
+  }
+  EXPECT_THROW(Compare("a", "a", 2), UnsupportedOperationException);
+}
+
+}  // namespace
+}  // namespace fw
