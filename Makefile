@@ -3,7 +3,7 @@
 PRESET ?= default
 CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
-.PHONY: deps configure build run test
+.PHONY: deps configure build run test test-sanitize
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,3 +19,8 @@ run: build
 
 test: build
 	ctest --preset $(PRESET)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (into
+# build-sanitize/).
+test-sanitize:
+	@$(MAKE) --no-print-directory test PRESET=sanitize
