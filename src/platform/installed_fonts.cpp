@@ -9,10 +9,26 @@ namespace platform {
 namespace {
 
 // Loading fontconfig's configuration reads every font cache of the system: done once, kept for
-// the life of the process.
+// the life of the process. At exit fontconfig's process-wide tables go with it, so that the leak
+// checker of the sanitizer builds sees a clean exit.
+class Fontconfig {
+ public:
+  Fontconfig() : config_(FcInitLoadConfigAndFonts()) {}
+  ~Fontconfig() {
+    if (config_) FcConfigDestroy(config_);
+    FcFini();
+  }
+  Fontconfig(const Fontconfig&) = delete;
+  Fontconfig& operator=(const Fontconfig&) = delete;
+  FcConfig* config() const { return config_; }
+
+ private:
+  FcConfig* config_;
+};
+
 FcConfig* Configuration() {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
-  return config;
+  static Fontconfig fontconfig;
+  return fontconfig.config();
 }
 
 }  // namespace
