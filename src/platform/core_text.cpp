@@ -1,0 +1,153 @@
+#include "platform/core_text.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "framework/exceptions.h"
+#include "platform/font_registry.h"
+
+namespace platform {
+
+struct CFURLData {
+  std::string path;
+  bool isDirectory = false;
+};
+
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::unordered_map<const CFURLData*, std::unique_ptr<CFURLData>> live;
+  std::vector<CoreTextCall> calls;
+  std::int64_t created = 0;
+  std::int64_t released = 0;
+};
+
+State& Shared() {
+  static State state;
+  return state;
+}
+
+void Record(CoreTextCall call) {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  state.calls.push_back(std::move(call));
+}
+
+// The path of a URL the caller holds; a pointer that is no live URL is the caller's fault.
+std::string LivePath(CFURLRef url, const char* function) {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  auto it = state.live.find(url);
+  if (it == state.live.end()) {
+    throw fw::RuntimeException(std::string(function) + " was given a URL that was never made or is already released.");
+  }
+  return it->second->path;
+}
+
+std::optional<FontScope> ScopeOf(std::int64_t scope) {
+  switch (scope) {
+    case kCTFontManagerScopeProcess: return FontScope::Process;
+    case kCTFontManagerScopePersistent: return FontScope::Persistent;
+    case kCTFontManagerScopeSession: return FontScope::Session;
+    default: return std::nullopt;
+  }
+}
+
+bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, void** error, bool registering) {
+  if (error) *error = nullptr;
+  CoreTextCall call{function, "", url != nullptr, false, 0, false, scope, error != nullptr, false};
+  if (url) call.path = LivePath(url, function);
+  const auto fontScope = ScopeOf(scope);
+  // The call is recorded before the registry is asked, so that it is seen even when the registry
+  // raises.
+  auto& state = Shared();
+  std::size_t index;
+  {
+    std::lock_guard lock(state.mutex);
+    state.calls.push_back(call);
+    index = state.calls.size() - 1;
+  }
+  if (!url || !fontScope) return false;
+  const auto outcome = registering ? RegisterFontFile(call.path, *fontScope) : UnregisterFontFile(call.path, *fontScope);
+  std::lock_guard lock(state.mutex);
+  if (index < state.calls.size()) state.calls[index].succeeded = outcome.succeeded;
+  return outcome.succeeded;
+}
+
+}  // namespace
+
+CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef filePath, long pathStyle,
+                                       bool isDirectory) {
+  CoreTextCall call{"CFURLCreateWithFileSystemPath", "", filePath != nullptr, allocator != nullptr, pathStyle,
+                    isDirectory, 0, false, false};
+  if (filePath) call.path = fw::CFStringText(filePath);
+  if (!filePath || pathStyle != kCFURLPOSIXPathStyle || call.path.empty() || call.path.front() != '/') {
+    Record(std::move(call));
+    return nullptr;
+  }
+  auto url = std::make_unique<CFURLData>(CFURLData{call.path, isDirectory});
+  CFURLRef handle = url.get();
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  state.live.emplace(handle, std::move(url));
+  ++state.created;
+  call.succeeded = true;
+  state.calls.push_back(std::move(call));
+  return handle;
+}
+
+void CFRelease(const void* object) {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  auto it = state.live.find(static_cast<CFURLRef>(object));
+  CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end()};
+  if (it == state.live.end()) {
+    state.calls.push_back(std::move(call));
+    throw fw::RuntimeException(object ? "CFRelease was given an object that was never made or is already released."
+                                      : "CFRelease was given NULL.");
+  }
+  call.path = it->second->path;
+  state.live.erase(it);
+  ++state.released;
+  state.calls.push_back(std::move(call));
+}
+
+bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error) {
+  return FontManagerCall("CTFontManagerRegisterFontsForURL", fontURL, scope, error, true);
+}
+
+bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error) {
+  return FontManagerCall("CTFontManagerUnregisterFontsForURL", fontURL, scope, error, false);
+}
+
+std::string CFURLPath(CFURLRef url) { return LivePath(url, "CFURLPath"); }
+
+std::vector<CoreTextCall> RecordedCoreTextCalls() {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  return state.calls;
+}
+
+void ClearRecordedCoreTextCalls() {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  state.calls.clear();
+}
+
+std::int64_t CreatedURLCount() {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  return state.created;
+}
+
+std::int64_t ReleasedURLCount() {
+  auto& state = Shared();
+  std::lock_guard lock(state.mutex);
+  return state.released;
+}
+
+}  // namespace platform
+

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/cf_string.h"
+
+namespace platform {
+
+// The CoreFoundation and CoreText calls the program makes to register and unregister font files,
+// with the platform's signatures in spirit. Registration is kept by the registries of
+// font_registry.h.
+
+struct CFURLData;
+using CFURLRef = const CFURLData*;
+
+inline constexpr long kCFURLPOSIXPathStyle = 0;
+
+inline constexpr std::int64_t kCTFontManagerScopeNone = 0;
+inline constexpr std::int64_t kCTFontManagerScopeProcess = 1;
+inline constexpr std::int64_t kCTFontManagerScopePersistent = 2;
+inline constexpr std::int64_t kCTFontManagerScopeSession = 3;
+
+// A new file URL for the POSIX path in `filePath`, which the caller releases with CFRelease.
+// NULL when no URL can be made: a NULL string, an empty or relative path, or a path style other
+// than POSIX (the only one a POSIX system has). The path is kept exactly, byte for byte.
+CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef filePath, long pathStyle,
+                                       bool isDirectory);
+
+// Releases a URL made by CFURLCreateWithFileSystemPath. Releasing anything else (NULL, or a URL
+// already released) is a fault of the caller, which the platform would crash on; here it raises
+// fw::RuntimeException so that the fault is seen.
+void CFRelease(const void* object);
+
+// Register or unregister the fonts of the file the URL names at `scope` (CoreText's values: 1
+// process, 2 persistent, 3 session). False for a NULL URL, scope 0 or an unknown scope, and when
+// the registry refuses (see RegisterFontFile and UnregisterFontFile). This stand-in makes no error
+// objects: when `error` is given, it is set to NULL. A registry that cannot be used raises
+// FontRegistryException, so that its reason is not lost.
+bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
+bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
+
+// The POSIX path a live URL stands for.
+std::string CFURLPath(CFURLRef url);
+
+// Every call above, in order, with its arguments, for the tests to see what the program asked.
+struct CoreTextCall {
+  std::string function;             // the call's name
+  std::string path;                 // the path it was given or that its URL stands for
+  bool hasPath = false;             // false for a NULL string or URL
+  bool allocatorGiven = false;      // CFURLCreateWithFileSystemPath: a non-NULL allocator
+  long pathStyle = 0;               // CFURLCreateWithFileSystemPath
+  bool isDirectory = false;         // CFURLCreateWithFileSystemPath
+  std::int64_t scope = 0;           // the two font manager calls
+  bool errorPointerGiven = false;   // the two font manager calls: a non-NULL `error`
+  bool succeeded = false;           // a URL was made, or the font manager answered true
+};
+
+std::vector<CoreTextCall> RecordedCoreTextCalls();
+void ClearRecordedCoreTextCalls();
+
+// URLs made and released since the process started; the tests compare them before and after.
+std::int64_t CreatedURLCount();
+std::int64_t ReleasedURLCount();
+
+}  // namespace platform

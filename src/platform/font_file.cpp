@@ -1,0 +1,200 @@
+#include "platform/font_file.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TYPE1_TABLES_H
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// FreeType keeps everything of a face inside its library object, so one library per read keeps
+// reads independent of each other and of threads.
+struct Library {
+  FT_Library handle = nullptr;
+  Library() {
+    if (FT_Init_FreeType(&handle) != 0) handle = nullptr;
+  }
+  ~Library() {
+    if (handle) FT_Done_FreeType(handle);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+};
+
+struct FaceCloser {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceCloser>;
+
+using FaceOpener = std::function<Face(FT_Long index)>;
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16BE, as the Windows and Unicode records of a name table hold their text. A lone surrogate
+// or an odd trailing byte becomes U+FFFD rather than being dropped silently.
+std::string FromUtf16BigEndian(const FT_Byte* data, FT_UInt length) {
+  std::string out;
+  FT_UInt i = 0;
+  while (i + 1 < length) {
+    std::uint32_t unit = (static_cast<std::uint32_t>(data[i]) << 8) | data[i + 1];
+    i += 2;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length) {
+      std::uint32_t low = (static_cast<std::uint32_t>(data[i]) << 8) | data[i + 1];
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        i += 2;
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        continue;
+      }
+    }
+    AppendUtf8(out, unit);
+  }
+  if (i < length) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
+// The upper half of Mac OS Roman, the encoding of the Macintosh records of a name table.
+constexpr std::uint16_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+std::string FromMacRoman(const FT_Byte* data, FT_UInt length) {
+  std::string out;
+  for (FT_UInt i = 0; i < length; ++i) AppendUtf8(out, data[i] < 0x80 ? data[i] : kMacRomanHigh[data[i] - 0x80]);
+  return out;
+}
+
+// A name of the face's name table, preferring the Windows English record (the one every current
+// font has), then any Unicode record, then the Macintosh Roman record. Empty when the face has no
+// name table or no usable record of that name.
+std::string SfntName(FT_Face face, FT_UShort nameId) {
+  constexpr int kNone = 0;
+  int bestRank = kNone;
+  std::string best;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != nameId || name.string_len == 0) continue;
+    int rank = kNone;
+    bool utf16 = false;
+    if (name.platform_id == TT_PLATFORM_MICROSOFT &&
+        (name.encoding_id == TT_MS_ID_UNICODE_CS || name.encoding_id == TT_MS_ID_SYMBOL_CS ||
+         name.encoding_id == TT_MS_ID_UCS_4)) {
+      rank = name.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 5 : 4;
+      utf16 = true;
+    } else if (name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
+      rank = 3;
+      utf16 = true;
+    } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
+      rank = name.language_id == TT_MAC_LANGID_ENGLISH ? 2 : 1;
+    }
+    if (rank > bestRank) {
+      bestRank = rank;
+      best = utf16 ? FromUtf16BigEndian(name.string, name.string_len) : FromMacRoman(name.string, name.string_len);
+    }
+  }
+  return best;
+}
+
+FontFaceNames NamesOf(FT_Face face) {
+  FontFaceNames names;
+  // FreeType's own family name of an sfnt font is cut down to ASCII, so the name table is read
+  // directly: the typographic family first, as font menus group faces by it, then the family.
+  if (FT_IS_SFNT(face)) {
+    names.family = SfntName(face, TT_NAME_ID_TYPOGRAPHIC_FAMILY);
+    if (names.family.empty()) names.family = SfntName(face, TT_NAME_ID_FONT_FAMILY);
+    names.full = SfntName(face, TT_NAME_ID_FULL_NAME);
+  }
+  if (names.family.empty() && face->family_name) names.family = face->family_name;
+  if (const char* postScript = FT_Get_Postscript_Name(face)) names.postScript = postScript;
+  if (names.full.empty()) {
+    PS_FontInfoRec info;
+    if (FT_Get_PS_Font_Info(face, &info) == 0 && info.full_name) names.full = info.full_name;
+  }
+  if (names.full.empty()) {
+    // A format without a full name (a bitmap font, say): the family and the style, as a font
+    // menu would show them.
+    names.full = names.family;
+    if (face->style_name && *face->style_name) names.full += (names.full.empty() ? "" : " ") + std::string(face->style_name);
+  }
+  return names;
+}
+
+std::vector<FontFaceNames> ReadFaces(const FaceOpener& open) {
+  std::vector<FontFaceNames> faces;
+  Face first = open(0);
+  if (!first) return faces;
+  // FreeType checks the collection's face count against the size of its offset table, so a
+  // damaged header cannot make this loop run far beyond the file.
+  const FT_Long count = first->num_faces;
+  faces.push_back(NamesOf(first.get()));
+  first.reset();
+  for (FT_Long index = 1; index < count; ++index) {
+    // A face that does not open is left out; the others still count.
+    if (Face face = open(index)) faces.push_back(NamesOf(face.get()));
+  }
+  return faces;
+}
+
+}  // namespace
+
+std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes) {
+  Library library;
+  if (!library.handle || bytes.empty()) return {};
+  return ReadFaces([&](FT_Long index) {
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library.handle, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), index, &face) != 0) {
+      return Face();
+    }
+    return Face(face);
+  });
+}
+
+std::vector<FontFaceNames> ReadFontFile(const std::filesystem::path& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return {};
+  Library library;
+  if (!library.handle) return {};
+  // FreeType reads the file through its own stream, piece by piece, so a large file is not
+  // loaded whole.
+  return ReadFaces([&](FT_Long index) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library.handle, path.c_str(), index, &face) != 0) return Face();
+    return Face(face);
+  });
+}
+
+}  // namespace platform

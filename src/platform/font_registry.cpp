@@ -1,0 +1,227 @@
+#include "platform/font_registry.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/font_file.h"
+#include "platform/registry_location.h"
+
+namespace platform {
+namespace {
+
+// The registration order stamp: the wall clock in nanoseconds, so that stamps made by different
+// processes compare, and never below one this process has already given.
+std::uint64_t NextOrder(std::uint64_t atLeast) {
+  static std::atomic<std::uint64_t> last{0};
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t stamp = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  stamp = std::max(stamp, atLeast);
+  std::uint64_t previous = last.load();
+  while (true) {
+    std::uint64_t next = std::max(stamp, previous + 1);
+    if (last.compare_exchange_weak(previous, next)) return next;
+  }
+}
+
+std::uint64_t LargestOrder(const std::vector<RegisteredFont>& entries) {
+  std::uint64_t largest = 0;
+  for (const auto& entry : entries) largest = std::max(largest, entry.order);
+  return largest;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The path made absolute without touching the file system, as CoreText takes a file URL.
+std::string AbsolutePath(const std::string& path) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) {
+    std::error_code error;
+    p = std::filesystem::current_path(error) / p;
+  }
+  return p.lexically_normal().string();
+}
+
+// The identity of a file for the registry: its canonical path when it exists, else its absolute
+// path, so that a file removed after registering can still be unregistered.
+std::string Identity(const std::string& absolute) {
+  std::error_code error;
+  auto canonical = std::filesystem::canonical(absolute, error);
+  return error ? absolute : canonical.string();
+}
+
+bool SameFile(const RegisteredFont& entry, const std::string& identity, const std::string& absolute) {
+  return entry.canonicalPath == identity || entry.path == absolute;
+}
+
+// The registered fonts of one scope indexed by PostScript name, as last read.
+struct ScopeIndex {
+  std::filesystem::path file;
+  RegistryFileIdentity identity;
+  std::vector<RegisteredFont> entries;
+  std::unordered_map<std::string, std::vector<std::size_t>> byName;
+
+  void Rebuild(std::vector<RegisteredFont> fresh) {
+    entries = std::move(fresh);
+    byName.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      for (const auto& name : entries[i].postScriptNames) byName[name].push_back(i);
+    }
+  }
+
+  // Brings the index up to date with the registry file; a file whose identity is unchanged is
+  // not read again, which keeps a run over thousands of candidates from re-reading the registry
+  // for each.
+  void Refresh(const std::filesystem::path& registry) {
+    RegistryFile current(registry);
+    auto now = current.Identity();
+    if (registry == file && now == identity) return;
+    Rebuild(now.exists ? current.Read() : std::vector<RegisteredFont>{});
+    file = registry;
+    identity = now;
+  }
+
+  void Collect(const std::string& name, std::vector<const RegisteredFont*>& found) const {
+    auto it = byName.find(name);
+    if (it == byName.end()) return;
+    for (std::size_t i : it->second) found.push_back(&entries[i]);
+  }
+};
+
+// The process scope lives in memory, indexed like the others, and goes with the process.
+struct ProcessRegistry {
+  std::mutex mutex;
+  ScopeIndex index;
+};
+
+ProcessRegistry& Process() {
+  static ProcessRegistry registry;
+  return registry;
+}
+
+// Runs `change` on the entries of `scope`: in memory for the process, under the file's lock for
+// the others.
+void Change(FontScope scope, const std::function<bool(std::vector<RegisteredFont>&)>& change) {
+  if (scope == FontScope::Process) {
+    auto& process = Process();
+    std::lock_guard lock(process.mutex);
+    auto copy = process.index.entries;
+    if (change(copy)) process.index.Rebuild(std::move(copy));
+    return;
+  }
+  const auto folder = scope == FontScope::Session ? SessionRegistryFolder(true) : PersistentRegistryFolder(true);
+  RegistryFile(folder / kRegistryFileName).Update(change);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+std::string ScopeName(FontScope scope) {
+  switch (scope) {
+    case FontScope::Process: return "process";
+    case FontScope::Persistent: return "persistent";
+    case FontScope::Session: return "session";
+  }
+  return "unknown";
+}
+
+RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
+  if (path.empty()) return {false, "no file was given"};
+  const std::string absolute = AbsolutePath(path);
+  std::error_code error;
+  const auto status = std::filesystem::status(absolute, error);
+  if (!std::filesystem::exists(status)) return {false, "the file " + Quoted(absolute) + " does not exist"};
+  if (std::filesystem::is_directory(status)) return {false, Quoted(absolute) + " is a folder, not a font file"};
+  // The file is read before the lock is taken: the lock guards only the registry.
+  const auto faces = ReadFontFile(absolute);
+  if (faces.empty()) return {false, "the file " + Quoted(absolute) + " holds no readable font"};
+
+  RegisteredFont entry{absolute, Identity(absolute), {}, 0};
+  for (const auto& face : faces) {
+    if (!face.postScript.empty()) entry.postScriptNames.push_back(face.postScript);
+  }
+  RegistrationOutcome outcome{true, ""};
+  Change(scope, [&](std::vector<RegisteredFont>& entries) {
+    auto same = [&](const RegisteredFont& e) { return e.canonicalPath == entry.canonicalPath; };
+    if (std::any_of(entries.begin(), entries.end(), same)) {
+      outcome = {false, "the file " + Quoted(absolute) + " is already registered at the " + ScopeName(scope) + " scope"};
+      return false;
+    }
+    entry.order = NextOrder(LargestOrder(entries) + 1);
+    entries.push_back(entry);
+    return true;
+  });
+  return outcome;
+}
+
+RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope) {
+  if (path.empty()) return {false, "no file was given"};
+  const std::string absolute = AbsolutePath(path);
+  const std::string identity = Identity(absolute);
+  RegistrationOutcome outcome{true, ""};
+  Change(scope, [&](std::vector<RegisteredFont>& entries) {
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const RegisteredFont& e) { return SameFile(e, identity, absolute); });
+    if (it == entries.end()) {
+      outcome = {false, "the file " + Quoted(absolute) + " is not registered at the " + ScopeName(scope) + " scope"};
+      return false;
+    }
+    entries.erase(it);
+    return true;
+  });
+  return outcome;
+}
+
+std::vector<RegisteredFont> RegisteredFonts(FontScope scope) {
+  if (scope == FontScope::Process) {
+    auto& process = Process();
+    std::lock_guard lock(process.mutex);
+    return process.index.entries;
+  }
+  return RegistryFile(RegistryFilePath(scope)).Read();
+}
+
+std::filesystem::path RegistryFilePath(FontScope scope) {
+  switch (scope) {
+    case FontScope::Process: return {};
+    case FontScope::Session: return SessionRegistryFolder(false) / kRegistryFileName;
+    case FontScope::Persistent: return PersistentRegistryFolder(false) / kRegistryFileName;
+  }
+  return {};
+}
+
+std::optional<RegisteredFont> FindRegisteredFont(const std::string& postScriptName) {
+  static std::mutex mutex;
+  static ScopeIndex session, persistent;
+  std::lock_guard lock(mutex);
+  session.Refresh(RegistryFilePath(FontScope::Session));
+  persistent.Refresh(RegistryFilePath(FontScope::Persistent));
+
+  std::vector<const RegisteredFont*> found;
+  session.Collect(postScriptName, found);
+  persistent.Collect(postScriptName, found);
+  // The process scope is read from memory; its lock is held until the answer has been copied.
+  auto& process = Process();
+  std::lock_guard processLock(process.mutex);
+  process.index.Collect(postScriptName, found);
+
+  std::sort(found.begin(), found.end(), [](const RegisteredFont* a, const RegisteredFont* b) { return a->order > b->order; });
+  // A registered file that has gone serves nothing any more; the next most recent one may.
+  for (const RegisteredFont* entry : found) {
+    if (IsRegularFile(entry->path)) return *entry;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry_file.h"
+
+namespace platform {
+
+// The scopes at which a font file can be registered; the values are CoreText's.
+enum class FontScope : std::int64_t { Process = 1, Persistent = 2, Session = 3 };
+
+// "process", "persistent" or "session", for messages.
+std::string ScopeName(FontScope scope);
+
+// The answer of a registration or an unregistration: CoreText gives only the Boolean, the tools
+// and the tests also want the reason.
+struct RegistrationOutcome {
+  bool succeeded = false;
+  std::string reason;  // why it did not succeed; empty when it did
+};
+
+// Registers the fonts of the file at `path` at `scope`. It does not succeed for a file that does
+// not exist, a folder, a file with no readable font, and a file already registered at that scope
+// (compared by canonical path). A registry that cannot be used raises FontRegistryException.
+RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope);
+
+// Unregisters the file at `path` from `scope`; it does not succeed for a file not registered at
+// that scope. A file that no longer exists is matched by the path it was registered with.
+RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope);
+
+// The fonts registered at `scope`, in the order they were registered.
+std::vector<RegisteredFont> RegisteredFonts(FontScope scope);
+
+// The file of the session or persistent registry (nothing is created); the process scope has no
+// file and gives an empty path.
+std::filesystem::path RegistryFilePath(FontScope scope);
+
+// The registered font file that serves `postScriptName` now: among the entries of every scope
+// that list that exact name and whose file still exists, the most recently registered. The
+// session and persistent registries are read again only when their file has changed.
+std::optional<RegisteredFont> FindRegisteredFont(const std::string& postScriptName);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The file of the font installed on the system (as fontconfig knows it) whose PostScript name is
+// exactly `postScriptName`, letter case, blanks and hyphens included. fontconfig compares these
+// names loosely, so each of its answers is checked against the name asked for. When several
+// installed files have the name, the first in byte order of their paths is given, so the answer
+// does not depend on fontconfig's order. The configuration is loaded once per process.
+std::optional<std::string> FindInstalledFontFile(const std::string& postScriptName);
+
+}  // namespace platform

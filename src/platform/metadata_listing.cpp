@@ -1,0 +1,107 @@
+#include "platform/metadata_listing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// A text in double quotes, with the quote, the backslash and control characters escaped, so a
+// name can neither end its quotes early nor break its line.
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\U%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string List(const std::vector<std::string>& items) {
+  std::string out = "(";
+  for (std::size_t i = 0; i < items.size(); ++i) out += "\n    " + Quote(items[i]) + (i + 1 < items.size() ? "," : "");
+  return out + "\n)";
+}
+
+// The names of one kind of every face that states one; a face without it is left out of the
+// list rather than shown as an empty name that a reader could take for the first name.
+std::vector<std::string> Names(const std::vector<FontFaceNames>& faces, std::string FontFaceNames::*member) {
+  std::vector<std::string> names;
+  for (const auto& face : faces) {
+    if (!(face.*member).empty()) names.push_back(face.*member);
+  }
+  return names;
+}
+
+// A path as one line of a message: line breaks would split it.
+std::string OneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
+  return text;
+}
+
+}  // namespace
+
+std::string FormatMetadataListing(const std::string& fileName, std::optional<std::uintmax_t> size,
+                                  const std::vector<FontFaceNames>& faces) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  const std::pair<const char*, std::string FontFaceNames::*> lists[] = {
+      {"com_apple_ats_name_family", &FontFaceNames::family},
+      {"com_apple_ats_name_full", &FontFaceNames::full},
+      {"com_apple_ats_name_postscript", &FontFaceNames::postScript}};
+  for (const auto& [attribute, member] : lists) {
+    auto names = Names(faces, member);
+    if (!names.empty()) attributes.emplace_back(attribute, List(names));
+  }
+  attributes.emplace_back("kMDItemFSName", Quote(fileName));
+  if (size) attributes.emplace_back("kMDItemFSSize", std::to_string(*size));
+
+  std::size_t width = 0;
+  for (const auto& attribute : attributes) width = std::max(width, attribute.first.size());
+  std::string out;
+  for (const auto& [name, value] : attributes) out += name + std::string(width - name.size(), ' ') + " = " + value + "\n";
+  return out;
+}
+
+int RunMetadataListing(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> files = arguments;
+  if (!files.empty() && files.front() == "--") files.erase(files.begin());
+  if (files.size() != 1 || files.front().empty()) {
+    err << "usage: mdls FILE\n";
+    return 1;
+  }
+  const std::string& path = files.front();
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    err << "mdls: could not find " << OneLine(path) << ".\n";
+    return 1;
+  }
+  std::string name = std::filesystem::path(path).lexically_normal().filename().string();
+  if (name.empty()) name = std::filesystem::path(path).lexically_normal().parent_path().filename().string();
+  if (name.empty()) name = "/";
+  const bool regular = S_ISREG(status.st_mode);
+  const auto faces = regular ? ReadFontFile(path) : std::vector<FontFaceNames>{};
+  out << FormatMetadataListing(name, regular ? std::optional<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_size))
+                                             : std::nullopt,
+                               faces);
+  out.flush();
+  return out ? 0 : 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+#include "platform/registry_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kHeader = "font-registry 1";
+constexpr std::string_view kHeaderName = "font-registry ";
+constexpr std::string_view kTrailer = "end ";
+
+std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
+  throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + SystemReason(error) + ".");
+}
+
+void Escape(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    auto byte = static_cast<unsigned char>(c);
+    // An encoder never writes these bytes raw, so meeting one means the text is not ours.
+    if (byte < 0x20 || byte >= 0x7f) return false;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      i += 1;
+    } else if (i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string_view> Split(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = line.find(separator, start);
+    fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
+bool ParseNumber(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// A file descriptor that closes itself.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
+  std::string out(kHeader);
+  out += '\n';
+  for (const auto& entry : entries) {
+    out += std::to_string(entry.order);
+    out += '\t';
+    Escape(out, entry.path);
+    out += '\t';
+    Escape(out, entry.canonicalPath);
+    for (const auto& name : entry.postScriptNames) {
+      out += '\t';
+      Escape(out, name);
+    }
+    out += '\n';
+  }
+  out += kTrailer;
+  out += std::to_string(entries.size());
+  out += '\n';
+  return out;
+}
+
+std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file) {
+  auto damaged = [&](std::size_t line, const std::string& what) {
+    return FontRegistryException("The font registry \"" + file + "\" is damaged (line " + std::to_string(line) +
+                                 ": " + what + "). It was left unchanged; move it aside to start a new registry.");
+  };
+  if (text.empty()) throw damaged(1, "the file is empty");
+  if (text.back() != '\n') throw damaged(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                                         "the file ends in the middle of a line");
+  text.remove_suffix(1);
+  const auto lines = Split(text, '\n');
+  if (lines.front() != kHeader) {
+    if (lines.front().starts_with(kHeaderName)) throw damaged(1, "it has a format version this program does not know");
+    throw damaged(1, "it does not start with the registry header");
+  }
+  if (lines.size() < 2 || !lines.back().starts_with(kTrailer)) throw damaged(lines.size(), "the closing line is missing");
+  std::uint64_t count = 0;
+  if (!ParseNumber(lines.back().substr(kTrailer.size()), count) || count != lines.size() - 2) {
+    throw damaged(lines.size(), "the closing line does not match the number of entries");
+  }
+  std::vector<RegisteredFont> entries;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const auto fields = Split(lines[i], '\t');
+    RegisteredFont entry;
+    if (fields.size() < 3 || !ParseNumber(fields[0], entry.order)) throw damaged(i + 1, "not an entry");
+    if (!Unescape(fields[1], entry.path) || !Unescape(fields[2], entry.canonicalPath) || entry.path.empty() ||
+        entry.path.front() != '/' || entry.canonicalPath.empty() || entry.canonicalPath.front() != '/') {
+      throw damaged(i + 1, "not a valid path");
+    }
+    for (std::size_t f = 3; f < fields.size(); ++f) {
+      std::string name;
+      if (!Unescape(fields[f], name)) throw damaged(i + 1, "not a valid font name");
+      entry.postScriptNames.push_back(std::move(name));
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+RegistryFile::RegistryFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::filesystem::path RegistryFile::LockPath() const { return file_.string() + ".lock"; }
+std::filesystem::path RegistryFile::NewFilePath() const { return file_.string() + ".new"; }
+
+std::vector<RegisteredFont> RegistryFile::Read() const {
+  Descriptor file(open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) {
+    if (errno == ENOENT) return {};
+    Fail(file_, "cannot be opened", errno);
+  }
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    ssize_t got = read(file.fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(file_, "cannot be read", errno);
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return DecodeRegistry(text, file_.string());
+}
+
+RegistryFileIdentity RegistryFile::Identity() const {
+  struct stat status;
+  if (stat(file_.c_str(), &status) != 0) return {};
+  return {true, status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim)};
+}
+
+void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)>& change) const {
+  Descriptor lock(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.fd < 0) Fail(LockPath(), "lock file cannot be opened", errno);
+  // The kernel drops the lock when its holder dies, so a writer killed here never blocks the next.
+  while (flock(lock.fd, LOCK_EX) != 0) {
+    if (errno != EINTR) Fail(LockPath(), "lock file cannot be locked", errno);
+  }
+
+  auto entries = Read();  // a damaged registry stops the change here, before anything is written
+  if (!change(entries)) return;
+
+  // The next version's file is ours alone while we hold the lock; one left by a writer that died
+  // before its rename is simply replaced.
+  const auto fresh = NewFilePath();
+  if (unlink(fresh.c_str()) != 0 && errno != ENOENT) Fail(fresh, "(an unfinished new version) cannot be removed", errno);
+  Descriptor out(open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (out.fd < 0) Fail(fresh, "(the new version) cannot be created", errno);
+  auto abandon = [&](const std::filesystem::path& what, const std::string& doing) {
+    int error = errno;
+    unlink(fresh.c_str());
+    Fail(what, doing, error);
+  };
+  if (!WriteAll(out.fd, EncodeRegistry(entries))) abandon(fresh, "(the new version) cannot be written");
+
+  // The file system's clock may be coarser than the rate of changes, so the new version is
+  // stamped strictly later than the one it replaces: readers that cache the registry compare the
+  // stamp to see a change.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::int64_t stamp = Nanoseconds(now);
+  const auto previous = Identity();
+  if (previous.exists && stamp <= previous.modifiedNanoseconds) stamp = previous.modifiedNanoseconds + 1;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
+  if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
+  if (fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
+  if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
+  // Make the rename itself durable, so a crash right after it cannot bring the old version back.
+  Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.fd >= 0) fsync(folder.fd);
+}
+
+}  // namespace platform

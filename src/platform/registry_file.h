@@ -1,0 +1,81 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/exceptions.h"
+
+namespace platform {
+
+// A registry that cannot be read or changed: damaged, unsafe to use, or refused by the system. The
+// message names the file or folder and says what is wrong with it.
+class FontRegistryException : public fw::IOException {
+ public:
+  explicit FontRegistryException(std::string message) : fw::IOException(std::move(message)) {}
+  std::string ClassName() const override { return "FontRegistryException"; }
+};
+
+// One registered font file.
+struct RegisteredFont {
+  std::string path;           // the absolute path it was registered with; the file the lookup gives
+  std::string canonicalPath;  // the file with every link and dot resolved: what identifies it
+  std::vector<std::string> postScriptNames;  // of its faces, in face order
+  std::uint64_t order = 0;    // larger is more recent, across every scope and process
+
+  bool operator==(const RegisteredFont&) const = default;
+};
+
+// The text of a registry file: a header line with the format's name and version, one line per
+// entry with its fields separated by tabs, and a trailer with the number of entries, so that a
+// reader can tell a whole file from a truncated or foreign one. Every byte of a path or a name
+// that is not printable ASCII (newlines, tabs, invalid UTF-8 included), and the backslash itself,
+// is written as an escape, so any path survives the trip unchanged.
+std::string EncodeRegistry(const std::vector<RegisteredFont>& entries);
+// The reverse; a text that is not a whole registry raises FontRegistryException naming `file`.
+std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file);
+
+// What identifies one version of a registry file on disk. Every write replaces the file (a new
+// inode) and gives it a modification time later than the one it replaces, so an unchanged
+// identity means unchanged contents.
+struct RegistryFileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+
+  bool operator==(const RegistryFileIdentity&) const = default;
+};
+
+// A registry kept in one file, shared by every process of the user. A change takes an exclusive
+// lock on a separate lock file beside it, reads the current entries, writes the changed list to
+// a new file beside it and renames that over the registry, so concurrent writers lose nothing and
+// a writer that dies leaves either the old or the new registry. A reader needs no lock.
+class RegistryFile {
+ public:
+  explicit RegistryFile(std::filesystem::path file);
+
+  const std::filesystem::path& Path() const { return file_; }
+  std::filesystem::path LockPath() const;
+  std::filesystem::path NewFilePath() const;  // where the next version is written before the rename
+
+  // The entries; none when the file does not exist. A damaged file raises FontRegistryException
+  // and is never replaced: the entries in it stay for the user to recover.
+  std::vector<RegisteredFont> Read() const;
+  RegistryFileIdentity Identity() const;
+
+  // Runs `change` on the current entries under the lock. When it answers true, the changed
+  // entries become the registry; when false, nothing is written. The folder must exist.
+  void Update(const std::function<bool(std::vector<RegisteredFont>&)>& change) const;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace platform

@@ -1,0 +1,146 @@
+#include "platform/registry_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
+  const std::vector<RegisteredFont> entries = {
+      {"/fonts/plain.ttf", "/fonts/plain.ttf", {"Plain-Regular"}, 7},
+      {std::string("/a b/new\nline\ttab\\back\"q'$(x)`y`;\x01\x7f\xff\xc3\xa9.ttf"), "/real/\xfe\xfe.ttf",
+       {"N\tame", "", "Ω"}, 18446744073709551615u},
+      {"/fonts/nameless.ttf", "/fonts/nameless.ttf", {}, 0},
+  };
+  const std::string text = EncodeRegistry(entries);
+  // One line per entry between the header and the trailer: nothing in a path may break a line.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+  EXPECT_EQ(DecodeRegistry(text, "r"), entries);
+  EXPECT_TRUE(DecodeRegistry(EncodeRegistry({}), "r").empty());
+}
+
+TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
+  const std::string whole = EncodeRegistry({{"/a.ttf", "/a.ttf", {"A"}, 1}, {"/b.ttf", "/b.ttf", {"B"}, 2}});
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"cut in the trailer", whole.substr(0, whole.size() - 3)},
+      {"cut inside an entry", whole.substr(0, whole.find("/b.ttf") + 3)},
+      {"cut at a line end", whole.substr(0, whole.find("2\t/b.ttf"))},
+      {"garbage", "\x89PNG\r\n\x1a\n"},
+      {"other format", "font-registry 2\nend 0\n"},
+      {"count does not match", "font-registry 1\n1\t/a.ttf\t/a.ttf\tA\nend 2\n"},
+      {"entry without canonical path", "font-registry 1\n1\t/a.ttf\nend 1\n"},
+      {"relative path", "font-registry 1\n1\ta.ttf\t/a.ttf\nend 1\n"},
+      {"bad order", "font-registry 1\nx\t/a.ttf\t/a.ttf\nend 1\n"},
+      {"bad escape", "font-registry 1\n1\t/a\\q.ttf\t/a.ttf\nend 1\n"},
+      {"raw byte", "font-registry 1\n1\t/a\xff.ttf\t/a.ttf\nend 1\n"},
+      {"text after the trailer", whole + "more\n"},
+  };
+  for (const auto& [label, text] : cases) {
+    try {
+      DecodeRegistry(text, "/somewhere/fonts.registry");
+      ADD_FAILURE() << label << ": accepted";
+    } catch (const FontRegistryException& error) {
+      EXPECT_NE(error.Message().find("\"/somewhere/fonts.registry\""), std::string::npos) << label << ": " << error.Message();
+    }
+  }
+}
+
+TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
+  testing_support::TempDir dir;
+  RegistryFile registry(dir.path() / "fonts.registry");
+  EXPECT_TRUE(registry.Read().empty());
+  registry.Update([](auto& entries) {
+    entries.push_back({"/a.ttf", "/a.ttf", {"A"}, 1});
+    return true;
+  });
+  registry.Update([](auto& entries) {
+    entries.push_back({"/b.ttf", "/b.ttf", {"B"}, 2});
+    return false;  // a change that is given up writes nothing
+  });
+  ASSERT_EQ(registry.Read().size(), 1u);
+
+  const std::string damaged = ReadText(registry.Path()).substr(0, 20);
+  dir.Write("fonts.registry", damaged);
+  EXPECT_THROW(registry.Update([](auto&) { return true; }), FontRegistryException);
+  EXPECT_EQ(ReadText(registry.Path()), damaged);
+}
+
+TEST(RegistryFile, EveryWriteChangesTheIdentityEvenWithinOneClockTick) {
+  testing_support::TempDir dir;
+  RegistryFile registry(dir.path() / "fonts.registry");
+  RegistryFileIdentity previous = registry.Identity();
+  EXPECT_FALSE(previous.exists);
+  for (int i = 0; i < 20; ++i) {
+    // Same size each time: only the identity can tell the versions apart.
+    registry.Update([&](auto& entries) {
+      entries = {{"/" + std::to_string(i % 10) + ".ttf", "/x.ttf", {}, 1}};
+      return true;
+    });
+    const auto now = registry.Identity();
+    EXPECT_NE(now, previous);
+    EXPECT_GT(now.modifiedNanoseconds, previous.modifiedNanoseconds);
+    previous = now;
+  }
+}
+
+TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
+  testing_support::TempDir dir;
+  RegistryFile registry(dir.path() / "fonts.registry");
+  registry.Update([](auto& entries) {
+    entries.push_back({"/a.ttf", "/a.ttf", {"A"}, 1});
+    return true;
+  });
+
+  // A writer that took the lock and had written half of its new version when it was killed.
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    alarm(30);
+    int lock = open(registry.LockPath().c_str(), O_RDWR);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) _exit(2);
+    std::ofstream(registry.NewFilePath(), std::ios::binary) << "font-registry 1\n2\t/half";
+    pause();
+    _exit(0);
+  }
+  int probe = open(registry.LockPath().c_str(), O_RDWR);
+  ASSERT_GE(probe, 0);
+  for (int i = 0; i < 3000 && flock(probe, LOCK_EX | LOCK_NB) == 0; ++i) {
+    flock(probe, LOCK_UN);
+    usleep(1000);
+  }
+  ASSERT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer never took the lock";
+  close(probe);
+  ASSERT_TRUE(std::filesystem::exists(registry.NewFilePath()));
+  kill(writer, SIGKILL);
+  int status = 0;
+  waitpid(writer, &status, 0);
+
+  ASSERT_EQ(registry.Read().size(), 1u);
+  registry.Update([](auto& entries) {
+    entries.push_back({"/b.ttf", "/b.ttf", {"B"}, 2});
+    return true;
+  });
+  EXPECT_EQ(registry.Read().size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(registry.NewFilePath()));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/registry_location.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "platform/registry_file.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kFolderName = "font-registry";
+
+std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+const char* AbsoluteVariable(const char* name) {
+  const char* value = getenv(name);
+  return value && value[0] == '/' ? value : nullptr;
+}
+
+void MakeFolder(const std::filesystem::path& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be created: " +
+                                SystemReason(errno) + ".");
+  }
+}
+
+void MakeFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder.parent_path(), error);
+  if (error) {
+    throw FontRegistryException("The folder \"" + folder.parent_path().string() + "\" cannot be created: " +
+                                error.message() + ".");
+  }
+  MakeFolder(folder);
+}
+
+// Refuses a folder under the shared temporary folder that another user could have made or could
+// reach: registering fonts from a registry someone else controls would let them choose which
+// files this user's programs take for fonts.
+void CheckPrivateFolder(const std::filesystem::path& folder) {
+  auto refuse = [&](const std::string& why) {
+    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" is refused: " + why +
+                                ". Remove it, or set XDG_RUNTIME_DIR to the login session's runtime folder.");
+  };
+  struct stat status;
+  if (lstat(folder.c_str(), &status) != 0) {
+    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be examined: " +
+                                SystemReason(errno) + ".");
+  }
+  if (S_ISLNK(status.st_mode)) refuse("it is a symbolic link");
+  if (!S_ISDIR(status.st_mode)) refuse("it is not a folder");
+  if (status.st_uid != geteuid()) refuse("it belongs to user " + std::to_string(status.st_uid) + ", not to this user");
+  if ((status.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    refuse(std::string("its permissions are ") + mode + ", not 0700");
+  }
+}
+
+}  // namespace
+
+std::filesystem::path SessionRegistryFolder(bool create) {
+  if (const char* runtime = AbsoluteVariable("XDG_RUNTIME_DIR")) {
+    std::filesystem::path folder = std::filesystem::path(runtime) / kFolderName;
+    if (create) MakeFolder(folder);
+    return folder;
+  }
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  std::filesystem::path folder = temporary / (std::string(kFolderName) + "-" + std::to_string(geteuid()));
+  if (create) MakeFolder(folder);
+  struct stat status;
+  if (!create && lstat(folder.c_str(), &status) != 0 && errno == ENOENT) return folder;
+  CheckPrivateFolder(folder);
+  return folder;
+}
+
+std::filesystem::path PersistentRegistryFolder(bool create) {
+  std::filesystem::path data;
+  if (const char* dataHome = AbsoluteVariable("XDG_DATA_HOME")) {
+    data = dataHome;
+  } else if (const char* home = AbsoluteVariable("HOME")) {
+    data = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    throw FontRegistryException(
+        "The persistent font registry has no folder: neither XDG_DATA_HOME nor HOME is set to an absolute path.");
+  }
+  std::filesystem::path folder = data / kFolderName;
+  if (create) MakeFolders(folder);
+  return folder;
+}
+
+}  // namespace platform

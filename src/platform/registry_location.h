@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// The folders that hold the font registries of the two scopes that outlive a process. With
+// `create`, missing folders are made (0700); without, a folder that does not exist yet is given
+// as it is, for a reader to find no registry there.
+//
+// The session's registry lives in the login session's runtime folder ($XDG_RUNTIME_DIR, when
+// set to an absolute path), which the system empties when the session ends. Without one, it
+// lives in a private folder of the user's under the temporary folder; as anyone may create names
+// there, that folder is refused (FontRegistryException) unless it is a real folder, the user's
+// own and open to the user alone.
+std::filesystem::path SessionRegistryFolder(bool create);
+
+// The persistent registry lives in the user's data folder ($XDG_DATA_HOME when set to an
+// absolute path, else ~/.local/share).
+std::filesystem::path PersistentRegistryFolder(bool create);
+
+inline constexpr const char* kRegistryFileName = "fonts.registry";
+
+}  // namespace platform
