@@ -4,21 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scoped_env.h"
+
 namespace testing_support {
-
-// Sets an environment variable (or unsets it, given nothing) for its lifetime, then puts back what
-// was there before.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // Makes `locale` (such as "ja_JP.UTF-8", or nothing) the language in effect through LANG alone,
 // with LANGUAGE, LC_ALL and LC_MESSAGES unset, for its lifetime.
