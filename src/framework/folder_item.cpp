@@ -1,0 +1,163 @@
+#include "framework/folder_item.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "framework/exceptions.h"
+
+namespace fw {
+namespace {
+
+// Items are always absolute paths: a relative path is taken from the current folder once, at
+// creation, so the item keeps meaning the same place when the current folder changes later.
+// Trailing slashes are dropped so that Name() is the last component and children join cleanly.
+std::string AbsolutePath(std::string path) {
+  if (path.empty() || path.front() != '/') {
+    std::error_code error;
+    auto current = std::filesystem::current_path(error);
+    std::string base = error ? std::string("/") : current.string();
+    if (base.empty() || base.back() != '/') base += '/';
+    path = base + path;
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The item a symbolic link leads to, with every link on the way followed. A link that leads
+// nowhere (dangling, or a loop of links) cannot be resolved and stays the link itself, so the
+// caller still gets an item it can name and that reports it does not exist.
+std::string ResolveAlias(const std::string& path) {
+  if (!IsSymbolicLink(path)) return path;
+  std::error_code error;
+  auto target = std::filesystem::canonical(path, error);
+  if (error) return path;
+  return target.string();
+}
+
+std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+[[noreturn]] void RaiseCannotList(const std::string& path, int error) {
+  throw IOException("The folder \"" + path + "\" cannot be listed: " + SystemReason(error) + ".");
+}
+
+bool IsAbsoluteVariable(const char* value) { return value && value[0] == '/'; }
+
+}  // namespace
+
+FolderItem::FolderItem(std::string nativePath) : path_(AbsolutePath(std::move(nativePath))) {}
+
+Ref<FolderItem> FolderItem::Child(const std::string& name, bool resolveAliases) const {
+  // Only a plain name is a child: anything that would lead out of this folder, or that the system
+  // could not take as a file name at all, is refused.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    return Ref<FolderItem>();
+  }
+  std::string path = Join(path_, name);
+  if (resolveAliases) path = ResolveAlias(path);
+  return New<FolderItem>(std::move(path));
+}
+
+std::vector<Ref<FolderItem>> FolderItem::Children(bool resolveAliases) const {
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path_.c_str()), closedir);
+  if (!folder) RaiseCannotList(path_, errno);
+
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(folder.get());
+    if (!entry) {
+      if (errno != 0) RaiseCannotList(path_, errno);
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.push_back(std::move(name));
+  }
+  // The system lists a folder in no particular order; sorting by the bytes of the names makes
+  // every run over the same folder meet the items in the same order.
+  std::sort(names.begin(), names.end());
+
+  std::vector<Ref<FolderItem>> children;
+  children.reserve(names.size());
+  for (const auto& name : names) {
+    std::string path = Join(path_, name);
+    if (resolveAliases) path = ResolveAlias(path);
+    children.push_back(New<FolderItem>(std::move(path)));
+  }
+  return children;
+}
+
+bool FolderItem::Exists() const {
+  struct stat info;
+  return stat(path_.c_str(), &info) == 0;
+}
+
+bool FolderItem::Directory() const {
+  struct stat info;
+  return stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderItem::Name() const {
+  if (path_ == "/") return path_;
+  return path_.substr(path_.rfind('/') + 1);
+}
+
+std::string FolderItem::NativePath() const { return path_; }
+
+std::string FolderItem::ShellPath() const {
+  // Inside single quotes the POSIX shell takes every byte literally, so the only byte to care for
+  // is the single quote itself: close the quotes, add an escaped quote, and open them again.
+  std::string quoted = "'";
+  for (char c : path_) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+namespace SpecialFolder {
+
+Ref<FolderItem> ApplicationData() {
+  // A relative or empty value is no folder the user meant; it is ignored as the XDG rules say.
+  std::string path;
+  if (const char* data = getenv("XDG_DATA_HOME"); IsAbsoluteVariable(data)) {
+    path = data;
+  } else if (const char* home = getenv("HOME"); IsAbsoluteVariable(home)) {
+    path = std::string(home) + "/.local/share";
+  } else {
+    return Ref<FolderItem>();
+  }
+  // The items found below it are compared with paths that others have resolved, so give the
+  // folder's canonical path when it exists.
+  std::error_code error;
+  auto canonical = std::filesystem::canonical(path, error);
+  if (!error) path = canonical.string();
+  return New<FolderItem>(std::move(path));
+}
+
+}  // namespace SpecialFolder
+
+}  // namespace fw
