@@ -1,2 +1,3 @@
-// The program does nothing yet but start and quit.
-int main() { return 0; }
+#include "app/startup.h"
+
+int main() { return ProgramMain(); }

@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "framework/ref.h"
+
 namespace fw {
+
+class MenuBar;
 
 // What a modal dialog shows: its texts and the captions of its visible buttons, in the order shown.
 struct DialogContent {
   std::string message;
   std::string explanation;
   std::vector<std::string> buttons;
+  std::string title = {};     // empty when the dialog has no title of its own
+  int icon = 0;               // the dialog's icon code
+  bool withinWindow = false;  // shown within a parent window rather than modal to the application
 };
 
 // What the standard About panel shows.
@@ -33,6 +40,16 @@ class FrontEnd {
   virtual std::optional<std::size_t> ShowDialog(const DialogContent& content) = 0;
 
   virtual void ShowAboutPanel(const AboutPanelContent& content) = 0;
+
+  // Shows the application's menu bar; from then on its items can be chosen while the front end
+  // waits for the user. The menu bar is the live object, so later changes of its texts show. A front
+  // end without menus ignores it.
+  virtual void ShowMenuBar(const Ref<MenuBar>& menuBar) { (void)menuBar; }
+
+  // Waits, with no dialog open, for the user to choose a menu item and has the framework carry it
+  // out (fw::ChooseMenuItem). Gives false when no choice can come any more (the input has ended),
+  // true after each choice or unanswerable line. A front end without menus has nothing to wait for.
+  virtual bool WaitForMenuChoice() { return false; }
 };
 
 // The front end in use: the terminal unless SetFrontEnd put another in its place.

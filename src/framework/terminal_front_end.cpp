@@ -2,36 +2,178 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "framework/event_loop.h"
+#include "framework/menu.h"
 
 namespace fw {
 namespace {
 
-// A first, plain terminal front end: prints the dialog and takes a button's number.
+// How a typed answer is compared: surrounding blanks dropped, ASCII letters in lower case, and the
+// typographic apostrophe written as the plain one, so that "don't run" answers "Don’t Run".
+std::string Normalized(const std::string& text) {
+  auto begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return "";
+  auto end = text.find_last_not_of(" \t\r");
+  std::string trimmed = text.substr(begin, end - begin + 1);
+  std::string result;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (trimmed.compare(i, 3, "\xE2\x80\x99") == 0) {
+      result += '\'';
+      i += 2;
+    } else {
+      char c = trimmed[i];
+      result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return result;
+}
+
+// The button number that `answer` names (1 for the first), or 0.
+std::size_t ButtonNumber(const std::string& answer, std::size_t buttonCount) {
+  if (answer.empty() || answer.size() > 9 || answer.find_first_not_of("0123456789") != std::string::npos) return 0;
+  auto number = std::stoul(answer);
+  return number >= 1 && number <= buttonCount ? number : 0;
+}
+
+std::string ListOf(const std::vector<std::string>& items) {
+  std::string list;
+  for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + items[i];
+  return list;
+}
+
 class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
   std::optional<std::size_t> ShowDialog(const DialogContent& content) override {
+    out_ << "\n";
+    if (!content.title.empty()) out_ << "[" << content.title << "]\n";
     out_ << content.message << "\n";
     if (!content.explanation.empty()) out_ << content.explanation << "\n";
     for (std::size_t i = 0; i < content.buttons.size(); ++i) out_ << "  " << i + 1 << ") " << content.buttons[i] << "\n";
-    out_.flush();
-    std::string line;
-    while (std::getline(in_, line)) {
+
+    const std::string prompt = HasMenuItems()
+                                   ? "Answer with a button's number or caption, or choose a menu item by its text or shortcut: "
+                                   : "Answer with a button's number or caption: ";
+    for (;;) {
+      std::string line;
+      if (!ReadLine(prompt, line)) return std::nullopt;
+      const auto answer = Normalized(line);
+      if (auto number = ButtonNumber(answer, content.buttons.size())) return number - 1;
+      // A caption wins over a menu item of the same text: in a dialog the user answers the dialog.
       for (std::size_t i = 0; i < content.buttons.size(); ++i)
-        if (line == std::to_string(i + 1)) return i;
+        if (!answer.empty() && answer == Normalized(content.buttons[i])) return i;
+      if (ChooseMenuItemNamed(answer)) continue;
+      out_ << DialogHint(content.buttons) << "\n";
     }
-    return std::nullopt;
   }
 
   void ShowAboutPanel(const AboutPanelContent& content) override {
-    out_ << content.applicationName << " " << content.version << "\n" << content.notice << "\n";
+    out_ << "\nAbout " << content.applicationName << "\n";
+    out_ << "  " << content.applicationName << "\n";
+    out_ << "  Version " << content.version << "\n";
+    if (!content.notice.empty()) out_ << "  " << content.notice << "\n";
     out_.flush();
   }
 
+  void ShowMenuBar(const Ref<MenuBar>& menuBar) override {
+    menuBar_ = menuBar;
+    if (!menuBar_) return;
+    out_ << "Menu bar:\n";
+    for (std::size_t i = 0; i < menuBar_->Count(); ++i) PrintMenu(menuBar_->Item(i), 1);
+    out_.flush();
+  }
+
+  bool WaitForMenuChoice() override {
+    if (!HasMenuItems()) return false;
+    std::string line;
+    if (!ReadLine("Choose a menu item by its text or shortcut: ", line)) return false;
+    if (!ChooseMenuItemNamed(Normalized(line))) out_ << "Choose one of the menu items: " << ListOf(MenuAnswers()) << ".\n";
+    return true;
+  }
+
  private:
+  // Writes the prompt, flushes and reads one line. At the end of the input it ends the prompt's
+  // line and gives false.
+  bool ReadLine(const std::string& prompt, std::string& line) {
+    out_ << prompt;
+    out_.flush();
+    if (std::getline(in_, line)) return true;
+    out_ << "\n";
+    out_.flush();
+    return false;
+  }
+
+  void PrintMenu(const Ref<MenuItem>& item, int depth) {
+    if (!item->Visible) return;
+    out_ << std::string(2 * depth, ' ') << item->Text;
+    if (!item->Shortcut.empty()) out_ << "    " << item->Shortcut;
+    out_ << "\n";
+    for (std::size_t i = 0; i < item->Count(); ++i) PrintMenu(item->Item(i), depth + 1);
+  }
+
+  // The items the user can choose: the visible commands (items without children) below the
+  // visible menus.
+  std::vector<Ref<MenuItem>> Choosable() const {
+    std::vector<Ref<MenuItem>> items;
+    if (menuBar_)
+      for (std::size_t i = 0; i < menuBar_->Count(); ++i) Collect(menuBar_->Item(i), items);
+    return items;
+  }
+
+  static void Collect(const Ref<MenuItem>& item, std::vector<Ref<MenuItem>>& items) {
+    if (!item->Visible) return;
+    if (item->Count() == 0) {
+      items.push_back(item);
+      return;
+    }
+    for (std::size_t i = 0; i < item->Count(); ++i) Collect(item->Item(i), items);
+  }
+
+  bool HasMenuItems() const { return !Choosable().empty(); }
+
+  std::vector<std::string> MenuAnswers() const {
+    std::vector<std::string> answers;
+    for (const auto& item : Choosable()) {
+      answers.push_back(item->Text);
+      if (!item->Shortcut.empty()) answers.push_back(item->Shortcut);
+    }
+    return answers;
+  }
+
+  // Carries out the menu item whose text or shortcut `answer` is. Whatever the item raises (a
+  // quit, say) passes on to the caller.
+  bool ChooseMenuItemNamed(const std::string& answer) {
+    if (answer.empty()) return false;
+    for (const auto& item : Choosable()) {
+      if (answer == Normalized(item->Text) || (!item->Shortcut.empty() && answer == Normalized(item->Shortcut))) {
+        ChooseMenuItem(item);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::string DialogHint(const std::vector<std::string>& buttons) const {
+    std::string hint;
+    if (buttons.empty()) {
+      hint = "This dialog has no button to press; end the input to close it";
+    } else {
+      hint = "Answer with ";
+      for (std::size_t i = 1; i <= buttons.size(); ++i)
+        hint += (i == 1 ? "" : i == buttons.size() ? " or " : ", ") + std::to_string(i);
+      hint += ", or with a caption (" + ListOf(buttons) + ")";
+    }
+    auto menu = MenuAnswers();
+    if (!menu.empty()) hint += "; or choose a menu item (" + ListOf(menu) + ")";
+    return hint + ".";
+  }
+
   std::istream& in_;
   std::ostream& out_;
+  Ref<MenuBar> menuBar_;
 };
 
 }  // namespace

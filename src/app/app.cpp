@@ -1,0 +1,38 @@
+#include "app/app.h"
+
+#include "framework/runtime.h"
+#include "platform/objc_runtime.h"
+
+namespace {
+
+// Makes the application class known to the framework when the runtime's initialisers run: its name,
+// its parent and the two events it handles.
+const bool registered = fw::_RuntimeAddInitializer([] {
+  fw::_RuntimeRegisterClass({"App", "Application", {"Close", "Open"}});
+});
+
+}  // namespace
+
+// `Fonts` is created empty by its member initialiser, before Constructor runs.
+App::App() = default;
+
+// Nothing to set up: the work starts with the Open event.
+void App::Constructor() {}
+
+void App::Event_Close() { TheApp()->terminate(); }
+
+void App::terminate() {
+  // The shared application is told to terminate with itself as the sender, as the platform's own
+  // Quit command does. Nothing is read back.
+  auto sharedApplicationSelector = platform::sel_registerName("sharedApplication");
+  auto applicationClass = platform::NSClassFromString("NSApplication");
+  auto sharedApplication = platform::objc_msgSend(applicationClass, sharedApplicationSelector);
+  auto terminateSelector = platform::sel_registerName("terminate:");
+  platform::objc_msgSend(sharedApplication, terminateSelector, sharedApplication);
+}
+
+bool App::IsEventImplemented(const std::string& eventName) {
+  return fw::_RuntimeIsEventHandled(this, "App", eventName, true);
+}
+
+fw::Ref<App> TheApp() { return fw::Cast<App>(fw::_GetAppObject()); }

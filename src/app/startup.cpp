@@ -1,0 +1,74 @@
+#include "app/startup.h"
+
+#include <exception>
+#include <utility>
+
+#include "framework/application.h"
+#include "framework/event_loop.h"
+#include "framework/runtime.h"
+#include "ui/main_menu_bar.h"
+
+namespace {
+
+std::function<fw::Ref<App>()>& AppFactory() {
+  static std::function<fw::Ref<App>()> factory;
+  return factory;
+}
+
+}  // namespace
+
+int ProgramMain() {
+  fw::RuntimeInit();
+  fw::RuntimePerformInitializers();
+  try {
+    _Main();
+  } catch (...) {
+    // Only the default handling itself can fail this way. The process still ends in order: the
+    // finalisers run and the exit status says it failed.
+    fw::_RuntimeNote("exception pending after _Main");
+    fw::_RuntimeSetExitStatus(1);
+  }
+  fw::RuntimePerformFinalizers();
+  return fw::RuntimeExit();
+}
+
+void _Main() {
+  try {
+    fw::_RuntimeSetExceptionHelper(&fw::_CallFunctionWithExceptionHandling);
+    _EarlyStartup();
+    fw::_RunFrameworkInitialization(&_LateStartup);
+    fw::_RuntimeRun();
+  } catch (...) {
+    fw::_UnhandledException(std::current_exception());
+  }
+}
+
+void _EarlyStartup() {
+  fw::Application::_SetSupportsHiDPI(true);
+  fw::DesktopApplication::_EnableDarkModeSupport();
+  fw::_RuntimeInitExternalClasses();
+  fw::_InitPluginEntrypoints();
+  _InitFileTypes();
+  _NewAppInstance();
+  _ApplicationAddMenuHandlers();
+}
+
+void _InitFileTypes() {}
+
+void _NewAppInstance() {
+  auto& factory = AppFactory();
+  fw::Ref<App> app = factory ? factory() : fw::New<App>();
+  app->Constructor();
+  app->_x_SetVersionData(1, 0, 3, 18, 0, "Deactivates the fonts that Glyphs 3 test-installed.", "1.0.3", "");
+  {
+    // The application object and the single-instance accessor keep the menu bar; this reference
+    // goes at the end of the block.
+    fw::Ref<MainMenuBar> menuBar = TheMainMenuBar();
+    app->MenuBar(menuBar);
+  }
+  fw::_RuntimeRegisterAppObject(app);
+}
+
+void _LateStartup() {}
+
+void SetAppFactory(std::function<fw::Ref<App>()> factory) { AppFactory() = std::move(factory); }

@@ -1,0 +1,59 @@
+#include "framework/application.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "framework/folder_item.h"
+#include "framework/menu.h"
+#include "framework/runtime.h"
+
+namespace fw {
+
+void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
+                                    std::int64_t nonReleaseVersion, std::int64_t stageCode,
+                                    const std::string& longVersion, const std::string& shortVersion,
+                                    const std::string& packageInfo) {
+  _RuntimeNote("Application._x_SetVersionData");
+  MajorVersion = majorVersion;
+  MinorVersion = minorVersion;
+  BugVersion = bugVersion;
+  NonReleaseVersion = nonReleaseVersion;
+  StageCode = stageCode;
+  LongVersion = longVersion;
+  ShortVersion = shortVersion;
+  PackageInfo = packageInfo;
+}
+
+void Application::MenuBar(Ref<fw::MenuBar> menuBar) {
+  _RuntimeNote("Application.MenuBar");
+  menuBar_ = std::move(menuBar);
+}
+
+Ref<FolderItem> Application::ExecutableFile() const {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw IOException("The program's own file cannot be found: " + error.message());
+  return New<FolderItem>(path.string());
+}
+
+void Application::_AddMenuHandler(const std::string& name, MenuHandler handler) {
+  _RuntimeNote("Application._AddMenuHandler " + name);
+  menuHandlers_[name] = std::move(handler);
+}
+
+bool Application::_HandleMenuCommand(const std::string& name) {
+  auto found = menuHandlers_.find(name);
+  if (found == menuHandlers_.end() || !found->second) return false;
+  // A copy, so that a handler that binds another under its own name still runs to its end.
+  auto handler = found->second;
+  return handler(*this);
+}
+
+void Application::_SetSupportsHiDPI(bool supports) {
+  _RuntimeNote(std::string("Application._SetSupportsHiDPI ") + (supports ? "True" : "False"));
+}
+
+void DesktopApplication::_EnableDarkModeSupport() { _RuntimeNote("DesktopApplication._EnableDarkModeSupport"); }
+
+}  // namespace fw

@@ -1,0 +1,176 @@
+#include "framework/terminal_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "framework/application.h"
+#include "framework/menu.h"
+#include "framework/runtime.h"
+
+namespace fw {
+namespace {
+
+const DialogContent kQuestion{"Deactivate the test-installed fonts with Glyphs 3.", "Two lines\nof explanation",
+                              {"Run", "Don\u2019t Run"}};
+
+struct Answered {
+  std::optional<std::size_t> button;
+  std::string output;
+};
+
+Answered Answer(const std::string& input, const DialogContent& content = kQuestion) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  auto frontEnd = MakeTerminalFrontEnd(in, out);
+  auto button = frontEnd->ShowDialog(content);
+  return {button, out.str()};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(TerminalFrontEnd, ShowsEveryTextOfTheDialogVerbatim) {
+  auto answered = Answer("1\n");
+  EXPECT_NE(answered.output.find("Deactivate the test-installed fonts with Glyphs 3.\nTwo lines\nof explanation\n"
+                                 "  1) Run\n  2) Don\u2019t Run\n"),
+            std::string::npos)
+      << answered.output;
+}
+
+TEST(TerminalFrontEnd, TakesAButtonsNumberOrCaption) {
+  struct Case {
+    const char* input;
+    std::optional<std::size_t> button;
+  };
+  const Case cases[] = {
+      {"1\n", 0},
+      {"2\n", 1},
+      {"Run\n", 0},
+      {"rUN\n", 0},
+      {"Don\u2019t Run\n", 1},
+      {"don't run\n", 1},
+      {"  DON'T RUN \r\n", 1},
+      {"2", 1},  // the last line needs no line end
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Answer(c.input).button, c.button) << "input: " << c.input;
+}
+
+TEST(TerminalFrontEnd, AnyOtherLineGivesAHintAndANewPrompt) {
+  auto answered = Answer("3\n0\nDont Run\n\nyes\n2\n");
+  EXPECT_EQ(answered.button, 1u);
+  EXPECT_EQ(Occurrences(answered.output, "Answer with 1 or 2, or with a caption (Run, Don\u2019t Run)."), 5u)
+      << answered.output;
+  EXPECT_EQ(Occurrences(answered.output, "Answer with a button's number or caption: "), 6u);
+}
+
+TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) {
+  EXPECT_EQ(Answer("maybe\n").button, std::nullopt);
+}
+
+TEST(TerminalFrontEnd, ShowsTheAboutPanel) {
+  std::istringstream in;
+  std::ostringstream out;
+  MakeTerminalFrontEnd(in, out)->ShowAboutPanel({"test-font-deactivator", "1.0.3 (18)", "The notice."});
+  EXPECT_EQ(out.str(), "\nAbout test-font-deactivator\n  test-font-deactivator\n  Version 1.0.3 (18)\n  The notice.\n");
+}
+
+// An application with a File menu of an About item (its handler counts) and a Quit item.
+class MenuFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RuntimeInit();
+    app_ = New<Application>();
+    _RuntimeRegisterAppObject(app_);
+    auto file = New<MenuItem>();
+    file->Name = "FileMenu";
+    file->Text = "File";
+    auto about = New<ApplicationMenuItem>();
+    about->Name = "AppAbout";
+    about->Text = "About test-font-deactivator";
+    auto quit = New<QuitMenuItem>();
+    quit->Name = "FileQuit";
+    quit->Text = "Quit";
+    quit->Shortcut = "Cmd+Q";
+    file->AddMenu(about);
+    file->AddMenu(quit);
+    bar_ = New<MenuBar>();
+    bar_->AddMenu(file);
+    app_->_AddMenuHandler("AppAbout", [this](Application&) {
+      ++abouts_;
+      return true;
+    });
+  }
+
+  Answered AnswerWithMenu(const std::string& input, const DialogContent& content = kQuestion) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    auto frontEnd = MakeTerminalFrontEnd(in, out);
+    frontEnd->ShowMenuBar(bar_);
+    auto button = frontEnd->ShowDialog(content);
+    return {button, out.str()};
+  }
+
+  Ref<Application> app_;
+  Ref<MenuBar> bar_;
+  int abouts_ = 0;
+};
+
+TEST_F(MenuFixture, ShowsTheMenuBarWithItsTextsAndShortcuts) {
+  auto answered = AnswerWithMenu("");
+  EXPECT_EQ(answered.output.rfind("Menu bar:\n  File\n    About test-font-deactivator\n    Quit    Cmd+Q\n", 0), 0u)
+      << answered.output;
+}
+
+TEST_F(MenuFixture, MenuItemsCanBeChosenAtADialogsPrompt) {
+  auto answered = AnswerWithMenu("about test-font-deactivator\nAbout test-font-deactivator\n2\n");
+  EXPECT_EQ(abouts_, 2);
+  EXPECT_EQ(answered.button, 1u);
+  // Back at the same prompt after each About.
+  EXPECT_EQ(Occurrences(answered.output,
+                        "Answer with a button's number or caption, or choose a menu item by its text or shortcut: "),
+            3u);
+
+  for (const char* quit : {"Quit\n", "cmd+q\n"}) {
+    try {
+      AnswerWithMenu(quit);
+      FAIL() << quit << " came back";
+    } catch (const EndException& end) {
+      EXPECT_EQ(end.ExitCode(), 0);
+    }
+  }
+}
+
+TEST_F(MenuFixture, ACaptionWinsOverAMenuItemOfTheSameText) {
+  auto answered = AnswerWithMenu("quit\n", DialogContent{"Done.", "", {"Quit"}});
+  EXPECT_EQ(answered.button, 0u);
+}
+
+TEST_F(MenuFixture, TheHintNamesTheMenuItemsToo) {
+  auto answered = AnswerWithMenu("nonsense\n", DialogContent{"Done.", "", {"Quit"}});
+  EXPECT_NE(answered.output.find("Answer with 1, or with a caption (Quit); or choose a menu item "
+                                 "(About test-font-deactivator, Quit, Cmd+Q)."),
+            std::string::npos)
+      << answered.output;
+}
+
+TEST_F(MenuFixture, WaitingWithoutADialogTakesMenuItemsUntilTheInputEnds) {
+  std::istringstream in("About test-font-deactivator\nsomething else\n");
+  std::ostringstream out;
+  auto frontEnd = MakeTerminalFrontEnd(in, out);
+  frontEnd->ShowMenuBar(bar_);
+  EXPECT_TRUE(frontEnd->WaitForMenuChoice());
+  EXPECT_EQ(abouts_, 1);
+  EXPECT_TRUE(frontEnd->WaitForMenuChoice());
+  EXPECT_NE(out.str().find("Choose one of the menu items: About test-font-deactivator, Quit, Cmd+Q."),
+            std::string::npos);
+  EXPECT_FALSE(frontEnd->WaitForMenuChoice());
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,115 @@
+#include "platform/objc_runtime.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "framework/application.h"
+#include "framework/event_loop.h"
+#include "framework/folder_item.h"
+#include "framework/front_end.h"
+#include "framework/runtime.h"
+
+namespace platform {
+namespace {
+
+class ApplicationClass : public Object {
+ public:
+  std::string Description() const override { return "NSApplication"; }
+};
+
+class SharedApplication : public Object {
+ public:
+  std::string Description() const override { return "<NSApplication: shared application>"; }
+};
+
+// Both live for the whole process, as the platform's class and shared application do.
+ApplicationClass& TheApplicationClass() {
+  static ApplicationClass* theClass = new ApplicationClass();
+  return *theClass;
+}
+
+SharedApplication& TheSharedApplication() {
+  static SharedApplication* shared = new SharedApplication();
+  return *shared;
+}
+
+std::vector<MessageSend>& Log() {
+  static std::vector<MessageSend> log;
+  return log;
+}
+
+[[noreturn]] void Unrecognized(id receiver, SEL sel, const char* argumentKind) {
+  const bool isClass = receiver == &TheApplicationClass();
+  throw UnrecognizedSelectorException(std::string(isClass ? "+[" : "-[") + "NSApplication " + sel->name +
+                                      "]: unrecognized selector sent to " + (isClass ? "class" : "instance") +
+                                      " (with " + argumentKind + ")");
+}
+
+// What the standard About panel shows, read from the application object's version data: the
+// executable's name, the short version with the non-release version in parentheses, and the notice.
+fw::AboutPanelContent AboutPanelContent() {
+  fw::AboutPanelContent content;
+  auto application = fw::_GetAppObject();
+  if (!application) {
+    // Without an application object there are no version data; the panel still names the program.
+    std::error_code error;
+    content.applicationName = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    return content;
+  }
+  content.applicationName = application->ExecutableFile()->Name();
+  std::string shortVersion = application->ShortVersion;
+  if (shortVersion.empty())
+    shortVersion = std::to_string(application->MajorVersion) + "." + std::to_string(application->MinorVersion) + "." +
+                   std::to_string(application->BugVersion);
+  content.version = shortVersion + " (" + std::to_string(application->NonReleaseVersion) + ")";
+  content.notice = application->LongVersion;
+  return content;
+}
+
+}  // namespace
+
+id NSClassFromString(const std::string& name) { return name == "NSApplication" ? &TheApplicationClass() : nil; }
+
+SEL sel_registerName(const std::string& name) {
+  static std::map<std::string, Selector> selectors;
+  auto [found, inserted] = selectors.try_emplace(name, Selector{name});
+  return &found->second;
+}
+
+id objc_msgSend(id receiver, SEL sel) {
+  Log().push_back({receiver, sel->name, std::monostate()});
+  if (receiver == nil) return nil;
+  if (receiver == &TheApplicationClass() && sel->name == "sharedApplication") return &TheSharedApplication();
+  Unrecognized(receiver, sel, "no argument");
+}
+
+id objc_msgSend(id receiver, SEL sel, id argument) {
+  Log().push_back({receiver, sel->name, argument});
+  if (receiver == nil) return nil;
+  if (receiver == &TheSharedApplication()) {
+    if (sel->name == "orderFrontStandardAboutPanel:") {
+      fw::CurrentFrontEnd().ShowAboutPanel(AboutPanelContent());
+      return nil;
+    }
+    if (sel->name == "terminate:") {
+      fw::_RuntimeTerminate();
+      return nil;
+    }
+  }
+  Unrecognized(receiver, sel, "an object argument");
+}
+
+id objc_msgSend(id receiver, SEL sel, BOOL argument) {
+  Log().push_back({receiver, sel->name, argument});
+  if (receiver == nil) return nil;
+  // A terminal has no order of windows or applications: there is nothing to bring forward.
+  if (receiver == &TheSharedApplication() && sel->name == "activateIgnoringOtherApps:") return nil;
+  Unrecognized(receiver, sel, "a BOOL argument");
+}
+
+const std::vector<MessageSend>& MessageSendLog() { return Log(); }
+
+void ClearMessageSendLog() { Log().clear(); }
+
+}  // namespace platform

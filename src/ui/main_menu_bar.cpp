@@ -1,0 +1,69 @@
+#include "ui/main_menu_bar.h"
+
+#include <string>
+
+#include "app/app.h"
+#include "framework/folder_item.h"
+#include "framework/text.h"
+#include "platform/objc_runtime.h"
+#include "text/localized.h"
+
+fw::Ref<MainMenuBar> MainMenuBar::_implicitInstance;
+
+void MainMenuBar::Constructor() { Untitled0(); }
+
+void MainMenuBar::Untitled0() {
+  auto fileMenu = fw::New<fw::MenuItem>();
+  fileMenu->Name = "FileMenu";
+  fileMenu->AutoEnabled = true;
+  fileMenu->Text = Localized::kFile("");
+  fileMenu->Visible = true;
+  fileMenu->Shortcut = "";
+  AddMenu(fileMenu);
+
+  auto about = fw::New<fw::ApplicationMenuItem>();
+  about->Name = "AppAbout";
+  about->AutoEnabled = true;
+  about->Text = "About";
+  about->Visible = true;
+  about->Shortcut = "";
+  Child("FileMenu")->AddMenu(about);
+
+  auto quit = fw::New<fw::QuitMenuItem>();
+  quit->Name = "FileQuit";
+  quit->AutoEnabled = true;
+  quit->Text = "Quit";
+  quit->Visible = true;
+  quit->Shortcut = "Cmd+Q";
+  Child("FileMenu")->AddMenu(quit);
+}
+
+fw::Ref<MainMenuBar> TheMainMenuBar() {
+  if (MainMenuBar::_implicitInstance) return MainMenuBar::_implicitInstance;
+  auto menuBar = fw::New<MainMenuBar>();
+  menuBar->Constructor();
+  // Stored only now: a build that failed leaves no half-built menu bar behind.
+  MainMenuBar::_implicitInstance = menuBar;
+  return menuBar;
+}
+
+fw::Ref<fw::ApplicationMenuItem> AppAbout() {
+  return fw::Cast<fw::ApplicationMenuItem>(TheApp()->MenuBar()->_Lookup("AppAbout"));
+}
+
+void _ApplicationAddMenuHandlers() { TheApp()->_AddMenuHandler("AppAbout", &App::_AppAbout_Action); }
+
+void App::localizeAboutMenu() {
+  // Made from the file name every time, never from the item's current text.
+  const std::string name = TheApp()->ExecutableFile()->Name();
+  const std::string lang = Localized::kLang("");
+  const std::string label = fw::TextEquals(lang, "ja") ? name + " \u306B\u3064\u3044\u3066" : "About " + name;
+  AppAbout()->Text = label;
+}
+
+bool App::_AppAbout_Action() {
+  auto applicationClass = platform::NSClassFromString("NSApplication");
+  auto sharedApplication = platform::objc_msgSend(applicationClass, platform::sel_registerName("sharedApplication"));
+  platform::objc_msgSend(sharedApplication, platform::sel_registerName("orderFrontStandardAboutPanel:"), platform::nil);
+  return true;
+}

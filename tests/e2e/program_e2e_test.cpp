@@ -1,0 +1,52 @@
+// The real program, run as the user runs it: in a sandbox home, driven through its terminal.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ChildOptions;
+using testing_support::ChildResult;
+
+ChildResult RunProgram(const testing_support::TempDir& home, const std::optional<std::string>& locale,
+                       const std::string& input) {
+  ChildOptions options;
+  options.environment = {
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_RUNTIME_DIR", (home.path() / "runtime").string()},
+      {"LANGUAGE", std::nullopt},
+      {"LC_ALL", std::nullopt},
+      {"LC_MESSAGES", std::nullopt},
+      {"LANG", locale},
+  };
+  options.standardInput = input;
+  options.timeLimit = std::chrono::seconds(20);
+  return testing_support::RunChild(testing_support::BinFolder() / "test-font-deactivator", options);
+}
+
+TEST(Program, ShowsItsMenuBarAndQuitsWithZero) {
+  testing_support::TempDir home;
+  struct Case {
+    std::optional<std::string> locale;
+    std::string menuBar;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Menu bar:\n  File\n    About\n    Quit    Cmd+Q\n"},
+      {"ja_JP.UTF-8", "Menu bar:\n  ファイル\n    About\n    Quit    Cmd+Q\n"},
+  };
+  for (const auto& c : cases) {
+    auto result = RunProgram(home, c.locale, "");
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput.rfind(c.menuBar, 0), 0u) << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+  }
+}
+
+}  // namespace

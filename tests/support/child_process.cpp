@@ -1,0 +1,204 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One end of a pipe, closed when it goes.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  ~Fd() { Reset(); }
+  int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+void MakePipe(Fd& readEnd, Fd& writeEnd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  readEnd.Reset(fds[0]);
+  writeEnd.Reset(fds[1]);
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string text = *entry;
+    auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) variables[name] = *value;
+    else variables.erase(name);
+  }
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Reads what the pipe has now. Gives false once the pipe is at its end (or broken).
+bool ReadAvailable(Fd& fd, std::string& into) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    fd.Reset();
+    return false;
+  }
+}
+
+void Record(ChildResult& result, int status) {
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& options) {
+  // A child that exits before reading all its input must not take the test down with SIGPIPE.
+  static const bool sigpipeIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)sigpipeIgnored;
+
+  Fd inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  MakePipe(inRead, inWrite);
+  MakePipe(outRead, outWrite);
+  MakePipe(errRead, errWrite);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inRead.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
+  // The child starts with the default SIGPIPE handling, whatever the test process does with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> argumentTexts{program.string()};
+  argumentTexts.insert(argumentTexts.end(), options.arguments.begin(), options.arguments.end());
+  auto environmentTexts = ChildEnvironment(options.environment);
+  auto argv = Pointers(argumentTexts);
+  auto envp = Pointers(environmentTexts);
+
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(error));
+  inRead.Reset();
+  outWrite.Reset();
+  errWrite.Reset();
+
+  SetNonBlocking(inWrite.get());
+  SetNonBlocking(outRead.get());
+  SetNonBlocking(errRead.get());
+
+  ChildResult result;
+  const auto deadline = Clock::now() + options.timeLimit;
+  std::size_t written = 0;
+  if (options.standardInput.empty()) inWrite.Reset();
+  bool reaped = false;
+
+  while (Clock::now() < deadline && (outRead.get() >= 0 || errRead.get() >= 0)) {
+    std::vector<pollfd> fds;
+    if (inWrite.get() >= 0) fds.push_back({inWrite.get(), POLLOUT, 0});
+    if (outRead.get() >= 0) fds.push_back({outRead.get(), POLLIN, 0});
+    if (errRead.get() >= 0) fds.push_back({errRead.get(), POLLIN, 0});
+    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, std::min<long long>(remaining, 50))));
+
+    if (inWrite.get() >= 0) {
+      ssize_t n = write(inWrite.get(), options.standardInput.data() + written, options.standardInput.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.standardInput.size()) inWrite.Reset();
+    }
+    if (outRead.get() >= 0) ReadAvailable(outRead, result.standardOutput);
+    if (errRead.get() >= 0) ReadAvailable(errRead, result.standardError);
+
+    // A child that has ended is done even when a process it started still holds the pipes open.
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      Record(result, status);
+      if (outRead.get() >= 0) ReadAvailable(outRead, result.standardOutput);
+      if (errRead.get() >= 0) ReadAvailable(errRead, result.standardError);
+      break;
+    }
+  }
+  inWrite.Reset();
+
+  while (!reaped) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      reaped = true;
+      Record(result, status);
+    } else if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timedOut = true;
+      result.exitStatus = -1;
+      result.signal = SIGKILL;
+      reaped = true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return result;
+}
+
+std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+}  // namespace testing_support
