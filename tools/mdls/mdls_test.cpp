@@ -4,17 +4,13 @@
 
 #include "platform/metadata_listing.h"
 #include "tests/support/font_writer.h"
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using testing_support::RunProgram;
-
-testing_support::ProgramResult Mdls(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {(testing_support::ExecutableFolder() / "mdls").string()};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return RunProgram(command);
+testing_support::ChildResult Mdls(const std::vector<std::string>& arguments) {
+  return testing_support::RunChild(testing_support::BinFolder() / "mdls", {.arguments = arguments});
 }
 
 TEST(Mdls, ListsTheNamesOfAFont) {
@@ -22,9 +18,9 @@ TEST(Mdls, ListsTheNamesOfAFont) {
   const std::string bytes = testing_support::TrueTypeFont("Test Sans", "TestSans-Regular");
   const auto font = testing_support::WriteFontFile(dir.path() / "Test Sans.ttf", bytes);
   const auto result = Mdls({font.string()});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out,
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.standardOutput,
             "com_apple_ats_name_family     = (\n"
             "    \"Test Sans\"\n"
             ")\n"
@@ -43,13 +39,13 @@ TEST(Mdls, ListsEveryFaceOfACollectionInOrder) {
   const auto font = testing_support::WriteFontFile(
       dir.path() / "c.ttc", testing_support::TrueTypeCollection({{"One", "One-Regular"}, {"Two", "Two-Bold", "Bold"}}));
   const auto result = Mdls({font.string()});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.out.find("com_apple_ats_name_postscript = (\n    \"One-Regular\",\n    \"Two-Bold\"\n)\n"),
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.standardOutput.find("com_apple_ats_name_postscript = (\n    \"One-Regular\",\n    \"Two-Bold\"\n)\n"),
             std::string::npos)
-      << result.out;
-  EXPECT_NE(result.out.find("com_apple_ats_name_full       = (\n    \"One Regular\",\n    \"Two Bold\"\n)\n"),
+      << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("com_apple_ats_name_full       = (\n    \"One Regular\",\n    \"Two Bold\"\n)\n"),
             std::string::npos)
-      << result.out;
+      << result.standardOutput;
 }
 
 TEST(Mdls, AFileThatIsNoFontGetsOnlyItsFileAttributes) {
@@ -63,8 +59,8 @@ TEST(Mdls, AFileThatIsNoFontGetsOnlyItsFileAttributes) {
   };
   for (const auto& [name, bytes] : cases) {
     const auto result = Mdls({dir.Write(name, bytes).string()});
-    EXPECT_EQ(result.exitCode, 0) << name;
-    EXPECT_EQ(result.out, "kMDItemFSName = \"" + std::string(name) + "\"\nkMDItemFSSize = " +
+    EXPECT_EQ(result.exitStatus, 0) << name;
+    EXPECT_EQ(result.standardOutput, "kMDItemFSName = \"" + std::string(name) + "\"\nkMDItemFSSize = " +
                               std::to_string(bytes.size()) + "\n")
         << name;
   }
@@ -73,15 +69,15 @@ TEST(Mdls, AFileThatIsNoFontGetsOnlyItsFileAttributes) {
 TEST(Mdls, AMissingFileOrAWrongCallFails) {
   testing_support::TempDir dir;
   const auto missing = Mdls({(dir.path() / "missing.ttf").string()});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "mdls: could not find " + (dir.path() / "missing.ttf").string() + ".\n");
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.standardOutput, "");
+  EXPECT_EQ(missing.standardError, "mdls: could not find " + (dir.path() / "missing.ttf").string() + ".\n");
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {""}}) {
     const auto result = Mdls(arguments);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "usage: mdls FILE\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "usage: mdls FILE\n");
   }
 }
 
@@ -89,8 +85,8 @@ TEST(Mdls, QuotesNamesSoThatTheyCannotEndTheirQuotesOrLines) {
   testing_support::TempDir dir;
   const auto file = dir.Write("a \"b\" \\c\nd.ttf", "x");
   const auto result = Mdls({file.string()});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, "kMDItemFSName = \"a \\\"b\\\" \\\\c\\nd.ttf\"\nkMDItemFSSize = 1\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "kMDItemFSName = \"a \\\"b\\\" \\\\c\\nd.ttf\"\nkMDItemFSSize = 1\n");
 }
 
 TEST(MetadataListing, LeavesOutFacesWithoutAName) {

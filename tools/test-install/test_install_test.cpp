@@ -3,17 +3,15 @@
 #include "platform/font_registry.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::FontScope;
 
-testing_support::ProgramResult TestInstall(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = {(testing_support::ExecutableFolder() / "test-install").string()};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return testing_support::RunProgram(command);
+testing_support::ChildResult TestInstall(const std::vector<std::string>& arguments) {
+  return testing_support::RunChild(testing_support::BinFolder() / "test-install", {.arguments = arguments});
 }
 
 std::vector<std::string> RegisteredPaths(FontScope scope) {
@@ -27,11 +25,11 @@ TEST(TestInstall, CopiesIntoTempAndRegistersForTheSession) {
   const auto outside = sandbox.Font("src/Out side.ttf", "Out", "Out-Regular");
   const auto inside = sandbox.Font("data/Glyphs 3/Temp/sub/In.otf", "In", "In-Regular");
   const auto result = TestInstall({outside.string(), inside.string()});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardError, "");
 
   const auto copy = sandbox.glyphsTemp() / "Out side.ttf";
-  EXPECT_EQ(result.out, copy.string() + "\n" + inside.string() + "\n");
+  EXPECT_EQ(result.standardOutput, copy.string() + "\n" + inside.string() + "\n");
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_EQ(fs::file_size(copy), fs::file_size(outside));
   EXPECT_FALSE(fs::exists(sandbox.glyphsTemp() / "In.otf"));  // already inside: not copied
@@ -43,7 +41,7 @@ TEST(TestInstall, RegistersPersistentlyWhenAsked) {
   testing_support::RegistrySandbox sandbox;
   const auto font = sandbox.Font("src/a.ttf", "A", "A-Regular");
   const auto result = TestInstall({"--scope", "persistent", font.string()});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(RegisteredPaths(FontScope::Persistent),
             std::vector<std::string>{(sandbox.glyphsTemp() / "a.ttf").string()});
   EXPECT_TRUE(RegisteredPaths(FontScope::Session).empty());
@@ -55,17 +53,17 @@ TEST(TestInstall, ReportsEachFailedFileAndGoesOn) {
   const auto text = sandbox.dir().Write("src/text.ttf", "not a font\n");
   const auto missing = sandbox.dir().path() / "src" / "missing.ttf";
   const auto result = TestInstall({missing.string(), text.string(), good.string()});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, (sandbox.glyphsTemp() / "good.ttf").string() + "\n");
-  EXPECT_NE(result.err.find(missing.string() + ": could not find"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find(text.string() + ": "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("no readable font"), std::string::npos) << result.err;
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput, (sandbox.glyphsTemp() / "good.ttf").string() + "\n");
+  EXPECT_NE(result.standardError.find(missing.string() + ": could not find"), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find(text.string() + ": "), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find("no readable font"), std::string::npos) << result.standardError;
   EXPECT_EQ(RegisteredPaths(FontScope::Session).size(), 1u);
 
   // Installing the same file again finds it registered already.
   const auto again = TestInstall({good.string()});
-  EXPECT_EQ(again.exitCode, 1);
-  EXPECT_NE(again.err.find("already registered"), std::string::npos) << again.err;
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_NE(again.standardError.find("already registered"), std::string::npos) << again.standardError;
 }
 
 TEST(TestInstall, AWrongCallIsRefused) {
@@ -73,9 +71,9 @@ TEST(TestInstall, AWrongCallIsRefused) {
   for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--scope"}, {"--scope", "process", "a.ttf"},
                                                                       {"--scope", "session"}}) {
     const auto result = TestInstall(arguments);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("usage: test-install"), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.standardError.find("usage: test-install"), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
   }
 }
 
