@@ -29,6 +29,8 @@ class App : public fw::Application {
 
   bool IsEventImplemented(const std::string& eventName);
   void GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> folder);
+  void GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> item, std::vector<std::string>& foldersBeingWalked);
+  void TestFontFile(fw::Ref<fw::FolderItem> file);  // the name test, then the activation test
   void localizeAboutMenu();
   void Run();
   bool ShowAlertYesNo(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent);
