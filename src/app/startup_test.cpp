@@ -66,7 +66,9 @@ TEST_F(StartupTest, RunsItsStepsInTheDocumentedOrderAndEndsWithStatusZero) {
   };
   EXPECT_EQ(fw::_RuntimeJournal(), expected);
   EXPECT_EQ(finalizersRun_, 1);
-  EXPECT_TRUE(frontEnd_->dialogs().empty());
+  // Open asked its one question; closed without an answer, it quit there.
+  ASSERT_EQ(frontEnd_->dialogs().size(), 1u);
+  EXPECT_EQ(frontEnd_->dialogs()[0].message, "Deactivate the test-installed fonts with Glyphs 3.");
   EXPECT_EQ(app->MenuBar(), TheMainMenuBar());
   EXPECT_EQ(fw::_GetAppObject(), nullptr);  // let go by the finalisers
 }

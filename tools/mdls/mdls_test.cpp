@@ -10,7 +10,9 @@
 namespace {
 
 testing_support::ChildResult Mdls(const std::vector<std::string>& arguments) {
-  return testing_support::RunChild(testing_support::BinFolder() / "mdls", {.arguments = arguments});
+  testing_support::ChildOptions options;
+  options.arguments = arguments;
+  return testing_support::RunChild(testing_support::BinFolder() / "mdls", options);
 }
 
 TEST(Mdls, ListsTheNamesOfAFont) {

@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 using platform::FontScope;
 
 testing_support::ChildResult TestInstall(const std::vector<std::string>& arguments) {
-  return testing_support::RunChild(testing_support::BinFolder() / "test-install", {.arguments = arguments});
+  testing_support::ChildOptions options;
+  options.arguments = arguments;
+  return testing_support::RunChild(testing_support::BinFolder() / "test-install", options);
 }
 
 std::vector<std::string> RegisteredPaths(FontScope scope) {
