@@ -3,7 +3,7 @@
 PRESET ?= default
 CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
-.PHONY: deps configure build run test test-sanitize
+.PHONY: deps configure build run test test-sanitize demo
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,3 +24,8 @@ test: build
 # build-sanitize/).
 test-sanitize:
 	@$(MAKE) --no-print-directory test PRESET=sanitize
+
+# The whole flow on this machine in a sandbox home: generated fonts test-installed into its Temp
+# folder, then the program run there interactively. The sandbox is removed when it ends.
+demo: build
+	@bash scripts/demo.sh build/bin
