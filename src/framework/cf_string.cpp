@@ -14,11 +14,13 @@ struct CFStringData {
 
 namespace {
 std::atomic<std::int64_t> liveStrings{0};
+std::atomic<std::int64_t> madeStrings{0};
 }  // namespace
 
 CFStringRef StringToCFString(const std::string& text) {
   auto* string = new CFStringData{text};
   liveStrings.fetch_add(1, std::memory_order_relaxed);
+  madeStrings.fetch_add(1, std::memory_order_relaxed);
   return string;
 }
 
@@ -35,5 +37,6 @@ const std::string& CFStringText(CFStringRef string) {
 }
 
 std::int64_t LiveCFStringCount() { return liveStrings.load(std::memory_order_relaxed); }
+std::int64_t MadeCFStringCount() { return madeStrings.load(std::memory_order_relaxed); }
 
 }  // namespace fw

@@ -16,5 +16,7 @@ const std::string& CFStringText(CFStringRef string);  // what the platform reads
 
 // How many strings are made and not yet released; the tests compare it before and after.
 std::int64_t LiveCFStringCount();
+// How many strings were ever made, so that a test can also see a string made and released at once.
+std::int64_t MadeCFStringCount();
 
 }  // namespace fw

@@ -9,6 +9,7 @@ namespace {
 
 TEST(CFString, HoldsItsOwnCopyAndIsCountedUntilReleased) {
   const auto before = LiveCFStringCount();
+  const auto made = MadeCFStringCount();
   using namespace std::string_literals;
   const std::string original = "/tmp/a b/\xc3\xa9\xff$(x)\0end"s;
   std::string text = original;
@@ -20,6 +21,7 @@ TEST(CFString, HoldsItsOwnCopyAndIsCountedUntilReleased) {
 
   UnlockCFString(string);
   EXPECT_EQ(LiveCFStringCount(), before);
+  EXPECT_EQ(MadeCFStringCount(), made + 1);  // a release does not take back the making
 }
 
 TEST(CFString, ReleasingNilDoesNothingAndReadingNilRaises) {
