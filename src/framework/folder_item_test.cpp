@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/exceptions.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -21,6 +22,7 @@ namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
 std::string Canonical(const fs::path& path) { return fs::canonical(path).string(); }
@@ -223,27 +225,6 @@ TEST(FolderItem, ShellPathStandsAsOneArgumentWhateverBytesThePathHolds) {
   EXPECT_EQ(FolderItem("/a'b").ShellPath(), "'/a'\\''b'");
 }
 
-// Sets an environment variable for one test and gives the old value back afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(old_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(SpecialFolder, ApplicationDataFollowsTheXdgRulesAndIsCanonicalWhenItExists) {
   TempDir temp;
   const auto data = temp.MakeDir("data");
@@ -266,8 +247,8 @@ TEST(SpecialFolder, ApplicationDataFollowsTheXdgRulesAndIsCanonicalWhenItExists)
       {std::nullopt, "relative-home", std::nullopt},
   };
   for (const auto& c : cases) {
-    ScopedVariable xdg("XDG_DATA_HOME", c.xdgDataHome);
-    ScopedVariable homeVariable("HOME", c.home);
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+    ScopedEnv homeVariable("HOME", c.home);
     auto folder = SpecialFolder::ApplicationData();
     if (!c.expected) {
       EXPECT_EQ(folder, nullptr) << "XDG_DATA_HOME=" << c.xdgDataHome.value_or("(unset)");

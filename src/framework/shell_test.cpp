@@ -18,12 +18,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
 // Every command in these tests is bounded: a hang shows as a failure after this long, not as a
@@ -54,27 +56,6 @@ size_t OpenDescriptorCount() {
 }
 
 bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
-
-// Sets an environment variable for one test and gives the old value back afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(old_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(Shell, ExitCodeIsTheCommandsStatusAndASignalGivesOneHundredTwentyEightPlusItsNumber) {
   struct Case {
@@ -175,18 +156,18 @@ TEST(Shell, ExecutableFolderComesLastOnPathSoTheSystemsToolWins) {
   const std::string systemPath = "/usr/bin:/bin";
 
   {
-    ScopedVariable path("PATH", systemPath);
+    ScopedEnv path("PATH", systemPath);
     EXPECT_EQ(RunCommand("echo \"$PATH\"").output, systemPath + ":" + own + "\n");
     EXPECT_STREQ(getenv("PATH"), systemPath.c_str());  // only the command's PATH is longer
     // A name only beside the executable is found there (this test executable itself).
     EXPECT_EQ(RunCommand("command -v framework_test").output, own + "/framework_test\n");
   }
   {
-    ScopedVariable path("PATH", temp.path().string() + ":" + systemPath);
+    ScopedEnv path("PATH", temp.path().string() + ":" + systemPath);
     EXPECT_EQ(RunCommand("framework_test a b").output, "fake a b\n");
   }
   for (const std::optional<std::string>& unsetOrEmpty : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    ScopedVariable path("PATH", unsetOrEmpty);
+    ScopedEnv path("PATH", unsetOrEmpty);
     EXPECT_EQ(RunCommand("echo \"$PATH\"").output, "/usr/local/bin:/usr/bin:/bin:" + own + "\n");
   }
 }
