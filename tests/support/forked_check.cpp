@@ -31,24 +31,12 @@ ForkedCheckResult RunForked(const std::function<bool()>& check, std::chrono::mil
     _exit(status);
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) {
-      result.reason = "lost the child process";
-      return result;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      result.reason = "the check did not end in time";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const ChildEnd end = WaitForChild(child, timeLimit);
+  if (!end.ended) {
+    result.reason = end.reason;
+    return result;
   }
+  const int status = end.status;
   if (WIFSIGNALED(status)) {
     result.reason = "the check was ended by signal " + std::to_string(WTERMSIG(status));
   } else if (WEXITSTATUS(status) == kRaised) {
@@ -59,6 +47,31 @@ ForkedCheckResult RunForked(const std::function<bool()>& check, std::chrono::mil
     result.passed = true;
   }
   return result;
+}
+
+ChildEnd WaitForChild(pid_t child, std::chrono::milliseconds timeLimit) {
+  ChildEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  for (;;) {
+    const pid_t done = waitpid(child, &end.status, WNOHANG);
+    if (done == child) {
+      end.ended = true;
+      return end;
+    }
+    if (done < 0 && errno != EINTR) {
+      end.reason = "lost the child process";
+      return end;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      while (waitpid(child, &end.status, 0) < 0 && errno == EINTR) {
+      }
+      end.timedOut = true;
+      end.reason = "the check did not end in time";
+      return end;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace testing_support

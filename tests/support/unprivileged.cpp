@@ -1,12 +1,10 @@
 #include "tests/support/unprivileged.h"
 
-#include <errno.h>
 #include <grp.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
+#include "tests/support/forked_check.h"
 
 namespace testing_support {
 namespace {
@@ -38,25 +36,13 @@ UnprivilegedResult RunUnprivileged(const std::function<bool()>& check, std::chro
     _exit(passed ? kPassed : kFailed);
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) {
-      result.reason = "lost the child process";
-      return result;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      result.ran = true;
-      result.reason = "the check did not end in time";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const ChildEnd end = WaitForChild(child, timeLimit);
+  if (!end.ended) {
+    result.ran = end.timedOut;
+    result.reason = end.reason;
+    return result;
   }
+  const int status = end.status;
   if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
     result.reason = "cannot drop root privileges to the user 'nobody' (uid 65534)";
     return result;
