@@ -123,7 +123,7 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
   // there (or in the shell's folder, which is the same).
   const fs::path markers = fs::current_path();
   const std::vector<std::string> markerNames = {"tfd-marker-subst", "tfd-marker-tick", "tfd-marker-semi",
-                                                "tfd-marker-and", "tfd-marker-out"};
+                                                "tfd-marker-and", "tfd-marker-out", "tfd-marker-dir"};
   for (const auto& marker : markerNames) fs::remove(markers / marker);
   struct Case {
     std::string name;
@@ -144,6 +144,8 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
       {"latin1-caf\xE9.ttf", "latin1-caf\uFFFD.ttf"},
       {"stray\x80\xFF\xC3.otf", "stray\uFFFD\uFFFD\uFFFD.otf"},
       {"utf8-\xC3\xA9\xE2\x82\xAC.ttf", "utf8-\u00E9\u20AC.ttf"},
+      // A hostile folder on the way: only the file's own name is reported.
+      {"dir $(touch tfd-marker-dir)\n\xFF/inner.ttf", "inner.ttf"},
   };
   std::vector<fs::path> fonts;
   for (const auto& c : cases) fonts.push_back(ServedFontFile(sandbox.glyphsTemp() / c.name));
@@ -152,7 +154,8 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
 
   const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
 
-  // Found in byte order of the names, reported the last found first.
+  // Found in byte order of the names (a folder's font where the folder's name stands), reported
+  // the last found first.
   std::vector<Case> sorted = cases;
   std::sort(sorted.begin(), sorted.end(), [](const Case& a, const Case& b) { return a.name > b.name; });
   std::vector<std::string> shown;
@@ -330,10 +333,12 @@ TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemove
 
 TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
   // Tried: an mdls first on PATH that writes 10 MB before the real listing, binary garbage before
-  // it or instead of it, is killed by a signal after the listing, or calls a command that does not
-  // exist. Must hold: the whole output is read (a listing after 10 MB or after garbage still
-  // counts), the run ends, and a tool that failed makes the file count as not activated, so the
-  // run reports nothing found and the font stays registered.
+  // it or instead of it, a PostScript name that opens and never ends, is killed by a signal after
+  // the listing, or calls a command that does not exist. Must hold: the whole output is read (a
+  // listing after 10 MB or after garbage still counts), the run ends, and a tool that failed or
+  // gave no name makes the file count as not activated, so the run reports nothing found and the
+  // font stays registered. The name that never ends is more than the search will try; it reports
+  // that in its RegEx error box and finds no name.
   SandboxHome sandbox;
   const fs::path font = ServedFontFile(sandbox.glyphsTemp() / "served.ttf");
   const std::string realMdls = "'" + (testing_support::BinFolder() / "mdls").string() + "' \"$@\"";
@@ -349,12 +354,15 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
     const char* what;
     std::string script;
     bool activated;
+    bool regExError = false;  // the search gives up and says so in a box of its own
   };
   const Case cases[] = {
       {"10 MB before the listing", "head -c 10485760 /dev/zero | tr '\\0' '#'\n" + realMdls + "\n", true},
       {"binary garbage before the listing", catGarbage + realMdls + "\n", true},
       {"binary garbage alone", catGarbage, false},
       {"10 MB of garbage alone", "for i in 1 2 3 4 5 6 7 8 9 10; do " + catGarbage + "done\n", false},
+      {"a name that never ends, 10 MB long",
+       "printf 'com_apple_ats_name_postscript = (\"'\nhead -c 10485760 /dev/zero | tr '\\0' x\n", false, true},
       {"killed by a signal after the listing", realMdls + "\nkill -KILL $$\n", false},
       {"a command that does not exist", "no-such-metadata-tool-here \"$@\"\n", false},
   };
@@ -367,8 +375,11 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
     }
     WriteScript(fakes / "mdls", c.script);
 
-    const ChildResult run = sandbox.RunDeactivator(kRunThenQuit, std::nullopt, std::chrono::seconds(30));
+    // The RegEx error box takes an answer of its own, between "Run" and "Quit".
+    const ChildResult run =
+        sandbox.RunDeactivator(c.regExError ? "1\n1\n1\n" : kRunThenQuit, std::nullopt, std::chrono::seconds(30));
 
+    EXPECT_EQ(run.standardOutput.find("RegEx error: \n") != std::string::npos, c.regExError) << run.standardOutput;
     if (c.activated) {
       ExpectDeactivated(run, {"served.ttf"});
       EXPECT_EQ(SessionFonts(), std::set<std::string>());
