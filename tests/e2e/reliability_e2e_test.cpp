@@ -74,11 +74,19 @@ fs::path ServedFontFile(const fs::path& path) {
   return testing_support::WriteTrueTypeFont(path, name, name + "-Regular");
 }
 
+// Runs test-install with `arguments`, given time enough for hundreds of fonts in a slow build.
+ChildResult RunTestInstall(const std::vector<std::string>& arguments) {
+  testing_support::ChildOptions options;
+  options.arguments = arguments;
+  options.timeLimit = std::chrono::seconds(60);
+  return testing_support::RunChild(testing_support::BinFolder() / "test-install", options);
+}
+
 // Test-installs `fonts` (already in the Temp folder) for the session in one call.
-void TestInstall(const SandboxHome& sandbox, const std::vector<fs::path>& fonts) {
+void TestInstall(const std::vector<fs::path>& fonts) {
   std::vector<std::string> arguments;
   for (const auto& font : fonts) arguments.push_back(font.string());
-  const ChildResult installed = sandbox.TestInstall(arguments);
+  const ChildResult installed = RunTestInstall(arguments);
   ASSERT_EQ(installed.exitStatus, 0) << installed.standardError;
 }
 
@@ -149,7 +157,7 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
   };
   std::vector<fs::path> fonts;
   for (const auto& c : cases) fonts.push_back(ServedFontFile(sandbox.glyphsTemp() / c.name));
-  ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, fonts));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
   ASSERT_EQ(SessionFonts().size(), cases.size());
 
   const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
@@ -188,7 +196,7 @@ TEST(Reliability, TenThousandFilesAndAThousandMetadataRunsLeaveTheProgramsDescri
     for (int i = 0; i < kEmptyCandidates; ++i) std::ofstream(folder / ("empty-" + std::to_string(i) + ".ttf"));
     for (int i = 0; i < kNotes; ++i) std::ofstream(folder / ("note-" + std::to_string(i) + ".txt"));
   }
-  ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, fonts));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
 
   // An mdls first on PATH that writes down how many descriptors the program holds, then hands
   // over to the real tool. The program is the nearest ancestor of that name (the shell between
@@ -254,7 +262,7 @@ TEST(Reliability, FoldersNestedTwoHundredDeepAreWalkedToTheBottom) {
     if (depth == 100) fonts.push_back(ServedFontFile(folder / "middle.ttf"));
   }
   fonts.push_back(ServedFontFile(folder / "bottom.ttf"));
-  ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, fonts));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
 
   const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
 
@@ -270,7 +278,7 @@ TEST(Reliability, AliasCyclesAndDanglingAliasesEndTheWalkAndAreNoFonts) {
   SandboxHome sandbox;
   const fs::path temp = sandbox.glyphsTemp();
   const std::vector<fs::path> fonts = {ServedFontFile(temp / "a" / "font-a.ttf"), ServedFontFile(temp / "z-font.ttf")};
-  ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, fonts));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
   fs::create_directory_symlink("..", temp / "a" / "back-to-temp");
   fs::create_directory_symlink(".", temp / "a" / "itself");
   fs::create_directory_symlink(temp, temp / "a" / "absolute-temp");
@@ -295,7 +303,7 @@ TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemove
   const fs::path locked = temp / "locked";
   const std::vector<fs::path> fonts = {ServedFontFile(temp / "a-font.ttf"), ServedFontFile(locked / "inside.ttf"),
                                        ServedFontFile(temp / "z-font.ttf")};
-  ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, fonts));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
   const auto registered = SessionFonts();
   ASSERT_EQ(registered.size(), 3u);
 
@@ -371,7 +379,7 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (SessionFonts().empty()) {
-      ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, {font}));
+      ASSERT_NO_FATAL_FAILURE(TestInstall({font}));
     }
     WriteScript(fakes / "mdls", c.script);
 
@@ -410,7 +418,7 @@ TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
   {
     std::vector<std::thread> installs;
     for (int p = 0; p < kProcesses; ++p) {
-      installs.emplace_back([&, p] { results[p] = sandbox.TestInstall(arguments[p]); });
+      installs.emplace_back([&, p] { results[p] = RunTestInstall(arguments[p]); });
     }
     for (auto& install : installs) install.join();
   }
@@ -449,7 +457,7 @@ TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {
       chmod((sandbox.dir().path() / "elsewhere").c_str(), 0700);
       fs::create_directory_symlink(sandbox.dir().path() / "elsewhere", named);
     } else {
-      ASSERT_NO_FATAL_FAILURE(TestInstall(sandbox, {a, b}));
+      ASSERT_NO_FATAL_FAILURE(TestInstall({a, b}));
       named = platform::RegistryFilePath(platform::FontScope::Session);
       const std::string whole = ReadFile(named);
       const std::string damaged =
