@@ -6,9 +6,15 @@
 
 #include "framework/event_loop.h"
 #include "framework/menu.h"
+#include "framework/text.h"
 
 namespace fw {
 namespace {
+
+// What the terminal is given to show. Texts from the file system may hold bytes that are not
+// UTF-8; each such byte is shown as U+FFFD, so the output stays well-formed UTF-8 whatever a file
+// is called.
+std::string Shown(const std::string& text) { return WellFormedUTF8(text); }
 
 // How a typed answer is compared: surrounding blanks dropped, ASCII letters in lower case, and the
 // typographic apostrophe written as the plain one, so that "don't run" answers "Don’t Run".
@@ -49,10 +55,11 @@ class TerminalFrontEnd : public FrontEnd {
 
   std::optional<std::size_t> ShowDialog(const DialogContent& content) override {
     out_ << "\n";
-    if (!content.title.empty()) out_ << "[" << content.title << "]\n";
-    out_ << content.message << "\n";
-    if (!content.explanation.empty()) out_ << content.explanation << "\n";
-    for (std::size_t i = 0; i < content.buttons.size(); ++i) out_ << "  " << i + 1 << ") " << content.buttons[i] << "\n";
+    if (!content.title.empty()) out_ << "[" << Shown(content.title) << "]\n";
+    out_ << Shown(content.message) << "\n";
+    if (!content.explanation.empty()) out_ << Shown(content.explanation) << "\n";
+    for (std::size_t i = 0; i < content.buttons.size(); ++i)
+      out_ << "  " << i + 1 << ") " << Shown(content.buttons[i]) << "\n";
 
     const std::string prompt = HasMenuItems()
                                    ? "Answer with a button's number or caption, or choose a menu item by its text or shortcut: "
@@ -66,15 +73,15 @@ class TerminalFrontEnd : public FrontEnd {
       for (std::size_t i = 0; i < content.buttons.size(); ++i)
         if (!answer.empty() && answer == Normalized(content.buttons[i])) return i;
       if (ChooseMenuItemNamed(answer)) continue;
-      out_ << DialogHint(content.buttons) << "\n";
+      out_ << Shown(DialogHint(content.buttons)) << "\n";
     }
   }
 
   void ShowAboutPanel(const AboutPanelContent& content) override {
-    out_ << "\nAbout " << content.applicationName << "\n";
-    out_ << "  " << content.applicationName << "\n";
-    out_ << "  Version " << content.version << "\n";
-    if (!content.notice.empty()) out_ << "  " << content.notice << "\n";
+    out_ << "\nAbout " << Shown(content.applicationName) << "\n";
+    out_ << "  " << Shown(content.applicationName) << "\n";
+    out_ << "  Version " << Shown(content.version) << "\n";
+    if (!content.notice.empty()) out_ << "  " << Shown(content.notice) << "\n";
     out_.flush();
   }
 
@@ -90,7 +97,8 @@ class TerminalFrontEnd : public FrontEnd {
     if (!HasMenuItems()) return false;
     std::string line;
     if (!ReadLine("Choose a menu item by its text or shortcut: ", line)) return false;
-    if (!ChooseMenuItemNamed(Normalized(line))) out_ << "Choose one of the menu items: " << ListOf(MenuAnswers()) << ".\n";
+    if (!ChooseMenuItemNamed(Normalized(line)))
+      out_ << "Choose one of the menu items: " << Shown(ListOf(MenuAnswers())) << ".\n";
     return true;
   }
 
@@ -108,8 +116,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   void PrintMenu(const Ref<MenuItem>& item, int depth) {
     if (!item->Visible) return;
-    out_ << std::string(2 * depth, ' ') << item->Text;
-    if (!item->Shortcut.empty()) out_ << "    " << item->Shortcut;
+    out_ << std::string(2 * depth, ' ') << Shown(item->Text);
+    if (!item->Shortcut.empty()) out_ << "    " << Shown(item->Shortcut);
     out_ << "\n";
     for (std::size_t i = 0; i < item->Count(); ++i) PrintMenu(item->Item(i), depth + 1);
   }

@@ -8,6 +8,7 @@
 #include "framework/application.h"
 #include "framework/menu.h"
 #include "framework/runtime.h"
+#include "framework/text.h"
 
 namespace fw {
 namespace {
@@ -71,6 +72,18 @@ TEST(TerminalFrontEnd, AnyOtherLineGivesAHintAndANewPrompt) {
 
 TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) {
   EXPECT_EQ(Answer("maybe\n").button, std::nullopt);
+}
+
+TEST(TerminalFrontEnd, ShowsBytesThatAreNotUTF8AsReplacementCharacters) {
+  // A file name as the file system may hold it: Latin-1 "é", a stray continuation byte, and 0xFF.
+  const DialogContent content{"These font files have been deactivated.", "caf\xE9.ttf\nok-\xC3\xA9.ttf\n\x80\xFF.otf",
+                              {"Quit"}};
+  auto answered = Answer("1\n", content);
+  EXPECT_EQ(answered.button, 0u);
+  EXPECT_NE(answered.output.find("caf\uFFFD.ttf\nok-\u00E9.ttf\n\uFFFD\uFFFD.otf\n  1) Quit\n"), std::string::npos)
+      << answered.output;
+  // No byte of the output is left that does not belong to well-formed UTF-8.
+  EXPECT_EQ(WellFormedUTF8(answered.output), answered.output);
 }
 
 TEST(TerminalFrontEnd, ShowsTheAboutPanel) {

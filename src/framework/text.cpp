@@ -95,4 +95,20 @@ int Compare(const std::string& self, const std::string& other, int option) {
 
 bool TextEquals(const std::string& a, const std::string& b) { return Compare(a, b, 0) == 0; }
 
+std::string WellFormedUTF8(const std::string& s) {
+  static const std::string kReplacementCharacter = "\xEF\xBF\xBD";
+  std::string result;
+  result.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t length = CharacterLength(s, pos);
+    if (length == 1 && static_cast<unsigned char>(s[pos]) >= 0x80) {
+      result += kReplacementCharacter;
+    } else {
+      result.append(s, pos, length);
+    }
+    pos += length;
+  }
+  return result;
+}
+
 }  // namespace fw

@@ -40,4 +40,9 @@ int Compare(const std::string& self, const std::string& other, int option);
 // be the same.
 bool TextEquals(const std::string& a, const std::string& b);
 
+// `s` with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD, one
+// replacement character for each such byte (each counts as one character above). Texts from the
+// file system may hold any bytes, but what is shown to the user must be well-formed UTF-8.
+std::string WellFormedUTF8(const std::string& s);
+
 }  // namespace fw

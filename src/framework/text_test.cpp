@@ -83,5 +83,27 @@ TEST(Text, CompareAndEqualityFoldOnlyAsciiLetters) {
   EXPECT_THROW(Compare("a", "a", 2), UnsupportedOperationException);
 }
 
+TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {kMixed, kMixed},
+      {"", ""},
+      {"plain\n\ttext", "plain\n\ttext"},
+      {std::string("nul\0inside", 10), std::string("nul\0inside", 10)},
+      // The same bytes as in the counting cases above: one replacement per byte that counts alone.
+      {"\x80x", r + "x"},
+      {"x\xE2\x82", "x" + r + r},
+      {"\xC0\xAFz", r + r + "z"},
+      {"\xED\xA0\x80", r + r + r},
+      {"\xFF\xC3\xA9", r + "\xC3\xA9"},
+      {"\xC3" "A\xC3\xA9", r + "A\xC3\xA9"},
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(WellFormedUTF8(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 }  // namespace
 }  // namespace fw

@@ -1,0 +1,481 @@
+// The real program under conditions real users meet: hostile Temp trees, metadata tools that
+// misbehave, and registries that are crowded or damaged. Each test says what it tries and what must
+// hold; all of them run the built program in a sandbox home and answer its dialogs on its input.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/font_registry.h"
+#include "tests/support/child_process.h"
+#include "tests/support/font_writer.h"
+#include "tests/support/sandbox_home.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/unprivileged.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+using testing_support::ChildResult;
+using testing_support::SandboxHome;
+using testing_support::ScopedEnv;
+
+// "Run", then "Quit" in the result dialog.
+constexpr const char* kRunThenQuit = "1\n1\n";
+
+const std::string kDeactivated = "These font files have been deactivated.";
+const std::string kNothingFound = "There were no activated font files in the Temp folder.";
+const std::string kLogOut = "Log out if the test-installed fonts are still activated.";
+const std::string kUnhandled = "was not handled. The application must quit.";
+
+std::set<std::string> SessionFonts() {
+  std::set<std::string> paths;
+  for (const auto& entry : platform::RegisteredFonts(platform::FontScope::Session)) paths.insert(entry.path);
+  return paths;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes an executable shell script.
+fs::path WriteScript(const fs::path& path, const std::string& body) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return path;
+}
+
+// Writes a font with a PostScript name of its own at `path` (in the Temp folder or below it) and
+// returns the path.
+fs::path ServedFontFile(const fs::path& path) {
+  static int serial = 0;
+  const std::string name = "Reliability" + std::to_string(++serial);
+  return testing_support::WriteTrueTypeFont(path, name, name + "-Regular");
+}
+
+// Runs test-install with `arguments`, given time enough for hundreds of fonts in a slow build.
+ChildResult RunTestInstall(const std::vector<std::string>& arguments) {
+  testing_support::ChildOptions options;
+  options.arguments = arguments;
+  options.timeLimit = std::chrono::seconds(60);
+  return testing_support::RunChild(testing_support::BinFolder() / "test-install", options);
+}
+
+// Test-installs `fonts` (already in the Temp folder) for the session in one call.
+void TestInstall(const std::vector<fs::path>& fonts) {
+  std::vector<std::string> arguments;
+  for (const auto& font : fonts) arguments.push_back(font.string());
+  const ChildResult installed = RunTestInstall(arguments);
+  ASSERT_EQ(installed.exitStatus, 0) << installed.standardError;
+}
+
+// The success report as the terminal shows it: the names (the last found first) one per line, an
+// empty line and the log-out advice, then the one Quit button.
+std::string SuccessReport(const std::vector<std::string>& namesLastFoundFirst) {
+  std::string report = kDeactivated + "\n";
+  for (const auto& name : namesLastFoundFirst) report += name + "\n";
+  return report + "\n" + kLogOut + "\n  1) Quit\n";
+}
+
+void ExpectDeactivated(const ChildResult& run, const std::vector<std::string>& namesLastFoundFirst) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+  EXPECT_THAT(run.standardOutput, HasSubstr(SuccessReport(namesLastFoundFirst)));
+  EXPECT_EQ(run.standardError, "");
+}
+
+void ExpectNothingFound(const ChildResult& run) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+  EXPECT_THAT(run.standardOutput, HasSubstr(kNothingFound + "\n" + kLogOut + "\n  1) Quit\n"));
+}
+
+// The default handling of an exception: its one-button dialog, and exit status 1.
+void ExpectFailureReported(const ChildResult& run, const std::string& className, const std::string& named) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
+  EXPECT_THAT(run.standardOutput, HasSubstr("An exception of class " + className + " " + kUnhandled + "\n"));
+  EXPECT_THAT(run.standardOutput, HasSubstr(named));
+  EXPECT_THAT(run.standardOutput, Not(HasSubstr(kDeactivated)));
+  EXPECT_THAT(run.standardOutput, Not(HasSubstr(kNothingFound)));
+}
+
+TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns) {
+  // Tried: served fonts whose names hold shell syntax, quotes, a line end, a leading dash and bytes
+  // that are not UTF-8. Must hold: each reaches mdls as one argument (else it would not be found
+  // activated), each is unregistered and reported by its name, nothing written in a name runs, and
+  // a byte that is not UTF-8 is shown as U+FFFD.
+  SandboxHome sandbox;
+  // The program runs in the test's folder: a name that ran as a command would leave its marker
+  // there (or in the shell's folder, which is the same).
+  const fs::path markers = fs::current_path();
+  const std::vector<std::string> markerNames = {"tfd-marker-subst", "tfd-marker-tick", "tfd-marker-semi",
+                                                "tfd-marker-and", "tfd-marker-out", "tfd-marker-dir"};
+  for (const auto& marker : markerNames) fs::remove(markers / marker);
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"quote'single.ttf", "quote'single.ttf"},
+      {"quote\"double.ttf", "quote\"double.ttf"},
+      {"$(touch tfd-marker-subst).ttf", "$(touch tfd-marker-subst).ttf"},
+      {"`touch tfd-marker-tick`.otf", "`touch tfd-marker-tick`.otf"},
+      {"semi;touch tfd-marker-semi;.ttf", "semi;touch tfd-marker-semi;.ttf"},
+      {"and&&touch tfd-marker-and|>tfd-marker-out.ttf", "and&&touch tfd-marker-and|>tfd-marker-out.ttf"},
+      {"$HOME ${PATH} *?[a].ttf", "$HOME ${PATH} *?[a].ttf"},
+      {"back\\slash\ttab.ttf", "back\\slash\ttab.ttf"},
+      {"new\nline.ttf", "new\nline.ttf"},
+      {"-leading-dash.ttf", "-leading-dash.ttf"},
+      {"--.otf", "--.otf"},
+      {"latin1-caf\xE9.ttf", "latin1-caf\uFFFD.ttf"},
+      {"stray\x80\xFF\xC3.otf", "stray\uFFFD\uFFFD\uFFFD.otf"},
+      {"utf8-\xC3\xA9\xE2\x82\xAC.ttf", "utf8-\u00E9\u20AC.ttf"},
+      // A hostile folder on the way: only the file's own name is reported.
+      {"dir $(touch tfd-marker-dir)\n\xFF/inner.ttf", "inner.ttf"},
+  };
+  std::vector<fs::path> fonts;
+  for (const auto& c : cases) fonts.push_back(ServedFontFile(sandbox.glyphsTemp() / c.name));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+  ASSERT_EQ(SessionFonts().size(), cases.size());
+
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+
+  // Found in byte order of the names (a folder's font where the folder's name stands), reported
+  // the last found first.
+  std::vector<Case> sorted = cases;
+  std::sort(sorted.begin(), sorted.end(), [](const Case& a, const Case& b) { return a.name > b.name; });
+  std::vector<std::string> shown;
+  for (const auto& c : sorted) shown.push_back(c.shown);
+  ExpectDeactivated(run, shown);
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+  for (const auto& marker : markerNames) {
+    EXPECT_FALSE(fs::exists(markers / marker)) << marker;
+    EXPECT_FALSE(fs::exists(sandbox.glyphsTemp() / marker)) << marker;
+  }
+}
+
+TEST(Reliability, TenThousandFilesAndAThousandMetadataRunsLeaveTheProgramsDescriptorsAsTheyWere) {
+  // Tried: a Temp folder of 10,000 files in 100 sub-folders, of which 1,000 are candidates (each
+  // costs one mdls process) and 100 are served fonts. Must hold: the 100 are deactivated and
+  // reported, and the program's count of open descriptors, taken by mdls at each of the 1,000
+  // runs, is the same at the last run as after the first lookups.
+  SandboxHome sandbox;
+  constexpr int kFolders = 100, kEmptyCandidates = 9, kNotes = 90;
+  std::vector<fs::path> fonts;
+  std::vector<std::string> namesLastFoundFirst;
+  for (int f = 0; f < kFolders; ++f) {
+    char folderName[16], fontName[16];
+    std::snprintf(folderName, sizeof folderName, "batch-%02d", f);
+    std::snprintf(fontName, sizeof fontName, "font-%02d.ttf", f);
+    const fs::path folder = sandbox.glyphsTemp() / folderName;
+    fonts.push_back(ServedFontFile(folder / fontName));
+    namesLastFoundFirst.insert(namesLastFoundFirst.begin(), fontName);
+    // Candidates by name that hold no font, and files that are no candidates at all.
+    for (int i = 0; i < kEmptyCandidates; ++i) std::ofstream(folder / ("empty-" + std::to_string(i) + ".ttf"));
+    for (int i = 0; i < kNotes; ++i) std::ofstream(folder / ("note-" + std::to_string(i) + ".txt"));
+  }
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+
+  // An mdls first on PATH that writes down how many descriptors the program holds, then hands
+  // over to the real tool. The program is the nearest ancestor of that name (the shell between
+  // may or may not be there). Right after starting a command the program briefly still holds the
+  // pipe's other end and its input; once it holds the descriptor that tells it of the command's
+  // end (its information names a Pid), it has closed them and only waits, so the count is taken
+  // then.
+  const fs::path log = sandbox.dir().path() / "descriptors.log";
+  const fs::path fakes = sandbox.dir().path() / "fake-bin";
+  WriteScript(fakes / "mdls", "p=$PPID\n"
+                              "for step in 1 2 3; do\n"
+                              "  read -r _ name _ parent _ < /proc/$p/stat\n"
+                              "  case \"$name\" in '(test-font-'*) break ;; esac\n"
+                              "  p=$parent\n"
+                              "done\n"
+                              "try=0\n"
+                              "while [ $try -lt 100000 ]; do\n"
+                              "  for info in /proc/$p/fdinfo/*; do\n"
+                              "    while IFS= read -r line; do\n"
+                              "      case \"$line\" in Pid:*) break 3 ;; esac\n"
+                              "    done < \"$info\"\n"
+                              "  done\n"
+                              "  try=$((try + 1))\n"
+                              "done\n"
+                              "n=0\n"
+                              "for fd in /proc/$p/fd/*; do n=$((n + 1)); done\n"
+                              "echo \"$name $n\" >> '" + log.string() + "'\n"
+                              // The files that hold no font get what the real tool would print
+                              // for them, without the cost of starting it.
+                              "case \"$1\" in */empty-*.ttf) printf 'kMDItemFSName = \"%s\"\\nkMDItemFSSize = 0\\n' "
+                              "\"${1##*/}\"; exit 0 ;; esac\n"
+                              "exec '" + (testing_support::BinFolder() / "mdls").string() + "' \"$@\"\n");
+  ScopedEnv path("PATH", fakes.string() + ":" + getenv("PATH"));
+
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  RecordProperty("run_ms", static_cast<int>(took.count()));
+  std::cout << "10,000 files, 1,000 candidates: the run took " << took.count() << " ms\n";
+
+  ExpectDeactivated(run, namesLastFoundFirst);
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+
+  std::vector<std::string> counts;
+  std::istringstream lines(ReadFile(log));
+  for (std::string line; std::getline(lines, line);) counts.push_back(line);
+  ASSERT_EQ(counts.size(), static_cast<size_t>(kFolders * (1 + kEmptyCandidates)));
+  for (const auto& count : counts) EXPECT_THAT(count, testing::StartsWith("(test-font-")) << count;
+  // Every run sees the same count, the first (before any font lookup) as much as the last.
+  for (size_t i = 1; i < counts.size(); ++i) ASSERT_EQ(counts[i], counts[0]) << "run " << i;
+}
+
+TEST(Reliability, FoldersNestedTwoHundredDeepAreWalkedToTheBottom) {
+  // Tried: served fonts at the top, in the middle and at the bottom of 200 nested folders. Must
+  // hold: all three are deactivated and reported in the walk's order, depth first.
+  SandboxHome sandbox;
+  fs::path folder = sandbox.glyphsTemp();
+  std::vector<fs::path> fonts = {ServedFontFile(folder / "top.ttf")};
+  for (int depth = 1; depth <= 200; ++depth) {
+    char name[16];
+    std::snprintf(name, sizeof name, "level-%03d", depth);
+    folder /= name;
+    if (depth == 100) fonts.push_back(ServedFontFile(folder / "middle.ttf"));
+  }
+  fonts.push_back(ServedFontFile(folder / "bottom.ttf"));
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+
+  // Each folder lists "level-..." before the font beside it, so the bottom is found first.
+  ExpectDeactivated(run, {"top.ttf", "middle.ttf", "bottom.ttf"});
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+}
+
+TEST(Reliability, AliasCyclesAndDanglingAliasesEndTheWalkAndAreNoFonts) {
+  // Tried: aliases that lead back to Temp and to their own folder, aliases that lead nowhere (to a
+  // missing file, to a missing folder, to each other), beside two served fonts. Must hold: the run
+  // ends, each served font is found and deactivated once, and the aliases count as no font.
+  SandboxHome sandbox;
+  const fs::path temp = sandbox.glyphsTemp();
+  const std::vector<fs::path> fonts = {ServedFontFile(temp / "a" / "font-a.ttf"), ServedFontFile(temp / "z-font.ttf")};
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+  fs::create_directory_symlink("..", temp / "a" / "back-to-temp");
+  fs::create_directory_symlink(".", temp / "a" / "itself");
+  fs::create_directory_symlink(temp, temp / "a" / "absolute-temp");
+  fs::create_symlink("missing.ttf", temp / "dangling.ttf");
+  fs::create_directory_symlink("nowhere/", temp / "dangling-folder");
+  fs::create_symlink("loop-2.otf", temp / "loop-1.otf");
+  fs::create_symlink("loop-1.otf", temp / "loop-2.otf");
+
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit, std::nullopt, std::chrono::seconds(30));
+
+  ExpectDeactivated(run, {"z-font.ttf", "font-a.ttf"});
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+}
+
+TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemovesNothing) {
+  // Tried: as a user who is not root, a Temp folder with a served font, then a sub-folder the user
+  // may not read (with a served font in it), then another served font. Must hold: the run ends with
+  // the default handling's one-button dialog naming the folder and exit status 1 (never a crash,
+  // never a report of success), and no font is unregistered.
+  SandboxHome sandbox;
+  const fs::path temp = sandbox.glyphsTemp();
+  const fs::path locked = temp / "locked";
+  const std::vector<fs::path> fonts = {ServedFontFile(temp / "a-font.ttf"), ServedFontFile(locked / "inside.ttf"),
+                                       ServedFontFile(temp / "z-font.ttf")};
+  ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+  const auto registered = SessionFonts();
+  ASSERT_EQ(registered.size(), 3u);
+
+  // When the tests run as root, the sandbox goes to the user who will run the program.
+  if (geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.dir().path())) {
+      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    ASSERT_EQ(lchown(sandbox.dir().path().c_str(), 65534, 65534), 0);
+  }
+  chmod(locked.c_str(), 0);
+
+  const fs::path outputFile = sandbox.dir().path() / "run.out";
+  const auto result = testing_support::RunUnprivileged(
+      [&] {
+        const ChildResult run = sandbox.RunDeactivator(kRunThenQuit, std::nullopt, std::chrono::seconds(30));
+        std::ofstream(outputFile, std::ios::binary)
+            << (run.timedOut ? "timed out" : std::to_string(run.exitStatus)) << "\n"
+            << run.standardOutput;
+        return true;
+      },
+      std::chrono::seconds(40));
+  if (!result.ran) GTEST_SKIP() << result.reason;
+  ASSERT_TRUE(result.passed) << result.reason;
+
+  const std::string output = ReadFile(outputFile);
+  EXPECT_THAT(output, testing::StartsWith("1\n")) << output;
+  EXPECT_THAT(output, HasSubstr("An exception of class IOException " + kUnhandled + "\n")) << output;
+  EXPECT_THAT(output, HasSubstr(locked.string()));
+  EXPECT_THAT(output, HasSubstr("  1) Quit\n"));
+  EXPECT_THAT(output, Not(HasSubstr(kDeactivated)));
+  chmod(locked.c_str(), 0700);
+  EXPECT_EQ(SessionFonts(), registered);
+}
+
+TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
+  // Tried: an mdls first on PATH that writes 10 MB before the real listing, binary garbage before
+  // it or instead of it, a PostScript name that opens and never ends, is killed by a signal after
+  // the listing, or calls a command that does not exist. Must hold: the whole output is read (a
+  // listing after 10 MB or after garbage still counts), the run ends, and a tool that failed or
+  // gave no name makes the file count as not activated, so the run reports nothing found and the
+  // font stays registered. The name that never ends is more than the search will try; it reports
+  // that in its RegEx error box and finds no name.
+  SandboxHome sandbox;
+  const fs::path font = ServedFontFile(sandbox.glyphsTemp() / "served.ttf");
+  const std::string realMdls = "'" + (testing_support::BinFolder() / "mdls").string() + "' \"$@\"";
+
+  // Every byte value, zero bytes and bytes that are not UTF-8 among them, and no listing.
+  std::string garbage(1 << 20, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + i / 253) & 0xff);
+  const fs::path garbageFile = sandbox.dir().path() / "garbage.bin";
+  std::ofstream(garbageFile, std::ios::binary) << garbage;
+  const std::string catGarbage = "cat '" + garbageFile.string() + "'\n";
+
+  struct Case {
+    const char* what;
+    std::string script;
+    bool activated;
+    bool regExError = false;  // the search gives up and says so in a box of its own
+  };
+  const Case cases[] = {
+      {"10 MB before the listing", "head -c 10485760 /dev/zero | tr '\\0' '#'\n" + realMdls + "\n", true},
+      {"binary garbage before the listing", catGarbage + realMdls + "\n", true},
+      {"binary garbage alone", catGarbage, false},
+      {"10 MB of garbage alone", "for i in 1 2 3 4 5 6 7 8 9 10; do " + catGarbage + "done\n", false},
+      {"a name that never ends, 10 MB long",
+       "printf 'com_apple_ats_name_postscript = (\"'\nhead -c 10485760 /dev/zero | tr '\\0' x\n", false, true},
+      {"killed by a signal after the listing", realMdls + "\nkill -KILL $$\n", false},
+      {"a command that does not exist", "no-such-metadata-tool-here \"$@\"\n", false},
+  };
+  const fs::path fakes = sandbox.dir().path() / "fake-bin";
+  ScopedEnv path("PATH", fakes.string() + ":" + getenv("PATH"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (SessionFonts().empty()) {
+      ASSERT_NO_FATAL_FAILURE(TestInstall({font}));
+    }
+    WriteScript(fakes / "mdls", c.script);
+
+    // The RegEx error box takes an answer of its own, between "Run" and "Quit".
+    const ChildResult run =
+        sandbox.RunDeactivator(c.regExError ? "1\n1\n1\n" : kRunThenQuit, std::nullopt, std::chrono::seconds(30));
+
+    EXPECT_EQ(run.standardOutput.find("RegEx error: \n") != std::string::npos, c.regExError) << run.standardOutput;
+    if (c.activated) {
+      ExpectDeactivated(run, {"served.ttf"});
+      EXPECT_EQ(SessionFonts(), std::set<std::string>());
+    } else {
+      ExpectNothingFound(run);
+      EXPECT_EQ(SessionFonts(), std::set<std::string>{font.string()});
+    }
+  }
+}
+
+TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
+  // Tried: 8 test-install processes started together, each registering 100 fonts of its own for
+  // the session. Must hold: every one ends with success, and the session registry then holds all
+  // 800 fonts, each once.
+  SandboxHome sandbox;
+  constexpr int kProcesses = 8, kFontsEach = 100;
+  std::vector<std::vector<std::string>> arguments(kProcesses);
+  std::set<std::string> expected;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int f = 0; f < kFontsEach; ++f) {
+      const std::string name = "p" + std::to_string(p) + "-f" + std::to_string(f) + ".ttf";
+      arguments[p].push_back(ServedFontFile(sandbox.dir().path() / "staging" / name).string());
+      expected.insert((sandbox.glyphsTemp() / name).string());
+    }
+  }
+
+  std::vector<ChildResult> results(kProcesses);
+  {
+    std::vector<std::thread> installs;
+    for (int p = 0; p < kProcesses; ++p) {
+      installs.emplace_back([&, p] { results[p] = RunTestInstall(arguments[p]); });
+    }
+    for (auto& install : installs) install.join();
+  }
+  for (int p = 0; p < kProcesses; ++p) {
+    EXPECT_EQ(results[p].exitStatus, 0) << "process " << p << ": " << results[p].standardError;
+  }
+  const auto entries = platform::RegisteredFonts(platform::FontScope::Session);
+  std::set<std::string> registered;
+  for (const auto& entry : entries) registered.insert(entry.path);
+  EXPECT_EQ(entries.size(), expected.size());
+  EXPECT_EQ(registered, expected);
+}
+
+TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {
+  // Tried: a session registry cut short, one overwritten with garbage, and (with no runtime folder
+  // set) a fallback registry folder that is a symbolic link. Must hold: the run ends with the
+  // default handling's dialog naming the file or folder and exit status 1, never a crash and never
+  // a report; the registry's bytes are unchanged, so no other entry is lost.
+  struct Case {
+    const char* what;
+    enum { kTruncated, kGarbage, kLinkedFallback } damage;
+  };
+  for (const Case& c : {Case{"truncated", Case::kTruncated}, Case{"garbage", Case::kGarbage},
+                        Case{"fallback folder is a link", Case::kLinkedFallback}}) {
+    SCOPED_TRACE(c.what);
+    SandboxHome sandbox;
+    const fs::path a = ServedFontFile(sandbox.glyphsTemp() / "a.ttf");
+    const fs::path b = ServedFontFile(sandbox.glyphsTemp() / "b.ttf");
+
+    std::optional<ScopedEnv> noRuntimeFolder;
+    fs::path named;
+    if (c.damage == Case::kLinkedFallback) {
+      noRuntimeFolder.emplace("XDG_RUNTIME_DIR", std::nullopt);
+      named = sandbox.temp() / ("font-registry-" + std::to_string(geteuid()));
+      fs::create_directory(sandbox.dir().path() / "elsewhere");
+      chmod((sandbox.dir().path() / "elsewhere").c_str(), 0700);
+      fs::create_directory_symlink(sandbox.dir().path() / "elsewhere", named);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(TestInstall({a, b}));
+      named = platform::RegistryFilePath(platform::FontScope::Session);
+      const std::string whole = ReadFile(named);
+      const std::string damaged =
+          c.damage == Case::kTruncated ? whole.substr(0, whole.size() / 2) : std::string("\0\xff\xfe garbage\n", 12);
+      std::ofstream(named, std::ios::binary | std::ios::trunc) << damaged;
+    }
+    const std::string before = fs::is_regular_file(named) ? ReadFile(named) : "";
+
+    const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+
+    ExpectFailureReported(run, "FontRegistryException", named.string());
+    if (c.damage == Case::kLinkedFallback) {
+      EXPECT_TRUE(fs::is_symlink(named));
+      EXPECT_TRUE(fs::is_empty(sandbox.dir().path() / "elsewhere"));
+    } else {
+      EXPECT_EQ(ReadFile(named), before);
+    }
+  }
+}
+
+}  // namespace
