@@ -1,8 +1,8 @@
 // The fuzz target of mdls's font reading. Each input is a file's content; it goes through exactly
-// what `mdls FILE` does with a file (the tool's whole run, by path, FreeType's file reading
-// included) and through the in-memory reading beside it. Whatever the bytes, the tool must end
-// with status 0, print a listing of the shape the program reads, and list the names that the
-// in-memory reading finds. A crash, a sanitizer report, a hang or a broken listing stops the
+// what `mdls FILE` does with a file (the tool's whole run, by path: the file found, mapped, read
+// and listed) and through the reading of the same bytes from memory beside it. Whatever the
+// bytes, the tool must end with status 0, print a listing of the shape the program reads, and
+// list the names that the reading from memory finds. A crash, a sanitizer report, a hang or a broken listing stops the
 // fuzzer and leaves the input behind.
 
 #include <sys/mman.h>
