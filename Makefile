@@ -3,7 +3,7 @@
 PRESET ?= default
 CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
-.PHONY: deps configure build run test test-sanitize demo
+.PHONY: deps configure build run test test-sanitize demo fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,3 +29,24 @@ test-sanitize:
 # folder, then the program run there interactively. The sandbox is removed when it ends.
 demo: build
 	@bash scripts/demo.sh build/bin
+
+# Fuzzes mdls's font reading for FUZZ_SECONDS with libFuzzer (clang, into build-fuzz/), starting
+# from generated fonts. The corpus in build-fuzz/corpus grows from run to run. A crash, a
+# sanitizer report, an input slower than FUZZ_TIMEOUT seconds or one needing more than
+# FUZZ_RSS_MB of memory fails the target and leaves its input in build-fuzz/findings/.
+FUZZ_SECONDS ?= 60
+FUZZ_TIMEOUT ?= 10
+FUZZ_RSS_MB ?= 2048
+FUZZ_DIR := build-fuzz
+
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	@./$(FUZZ_DIR)/bin/mdls_fuzz_seeds $(FUZZ_DIR)/corpus
+	@./$(FUZZ_DIR)/bin/mdls_font_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) \
+	    -rss_limit_mb=$(FUZZ_RSS_MB) -dict=fuzz/mdls_font.dict -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/ $(FUZZ_DIR)/corpus \
+	  || { echo "make fuzz: the fuzzer found a fault; its input is in $(FUZZ_DIR)/findings/." \
+	            "Reproduce with ./$(FUZZ_DIR)/bin/mdls_font_fuzzer $(FUZZ_DIR)/findings/<file>" >&2; exit 1; }

@@ -6,11 +6,17 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TYPE1_TABLES_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -33,8 +39,6 @@ struct FaceCloser {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceCloser>;
-
-using FaceOpener = std::function<Face(FT_Long index)>;
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
@@ -152,49 +156,142 @@ FontFaceNames NamesOf(FT_Face face) {
   return names;
 }
 
-std::vector<FontFaceNames> ReadFaces(const FaceOpener& open) {
-  std::vector<FontFaceNames> faces;
-  Face first = open(0);
-  if (!first) return faces;
-  // FreeType checks the collection's face count against the size of its offset table, so a
-  // damaged header cannot make this loop run far beyond the file.
-  const FT_Long count = first->num_faces;
-  faces.push_back(NamesOf(first.get()));
-  first.reset();
-  for (FT_Long index = 1; index < count; ++index) {
-    // A face that does not open is left out; the others still count.
-    if (Face face = open(index)) faces.push_back(NamesOf(face.get()));
-  }
-  return faces;
+Face OpenFace(FT_Library library, const FT_Open_Args& args, FT_Long index) {
+  FT_Face face = nullptr;
+  if (FT_Open_Face(library, &args, index, &face) != 0) return Face();
+  return Face(face);
 }
+
+std::optional<FontFaceNames> ReadFace(FT_Library library, const FT_Open_Args& args, FT_Long index) {
+  Face face = OpenFace(library, args, index);
+  if (!face) return std::nullopt;
+  return NamesOf(face.get());
+}
+
+std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// A collection's header: its tag, version and face count, then one offset a face.
+constexpr std::size_t kCollectionHeaderSize = 12;
+// The header of a collection of one face, which OneFaceOfCollection puts in front of the bytes.
+constexpr std::size_t kOneFaceHeaderSize = kCollectionHeaderSize + 4;
+
+// The bytes of a collection seen through a header that names one face only. FreeType reads a
+// collection's whole offset table each time it opens one of its faces; opening the faces of a
+// collection that claims n of them through this view costs n steps instead of n * n. A face's
+// tables are found by offsets from the start of the file, so everything after the header stays
+// where it was.
+class OneFaceOfCollection {
+ public:
+  OneFaceOfCollection(std::string_view bytes, std::uint32_t faceOffset) : bytes_(bytes) {
+    const std::uint32_t header[] = {0x74746366 /* ttcf */, 0x00010000, 1, faceOffset};
+    for (std::size_t i = 0; i < kOneFaceHeaderSize; ++i) {
+      header_[i] = static_cast<unsigned char>(header[i / 4] >> (24 - 8 * (i % 4)));
+    }
+    stream_.size = static_cast<unsigned long>(bytes.size());
+    stream_.descriptor.pointer = this;
+    stream_.read = &Read;
+    args_.flags = FT_OPEN_STREAM;
+    args_.stream = &stream_;
+  }
+  OneFaceOfCollection(const OneFaceOfCollection&) = delete;
+  OneFaceOfCollection& operator=(const OneFaceOfCollection&) = delete;
+
+  const FT_Open_Args& args() const { return args_; }
+
+ private:
+  // FreeType's stream reading: a count of 0 asks for a seek, answered 0 when it is possible.
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const auto& self = *static_cast<const OneFaceOfCollection*>(stream->descriptor.pointer);
+    const unsigned long size = static_cast<unsigned long>(self.bytes_.size());
+    if (count == 0) return offset <= size ? 0 : 1;
+    if (offset >= size) return 0;
+    count = std::min(count, size - offset);
+    for (unsigned long done = 0; done < count;) {
+      const unsigned long at = offset + done;
+      if (at < kOneFaceHeaderSize) {
+        buffer[done++] = self.header_[at];
+      } else {
+        std::memcpy(buffer + done, self.bytes_.data() + at, count - done);
+        done = count;
+      }
+    }
+    return count;
+  }
+
+  std::string_view bytes_;
+  unsigned char header_[kOneFaceHeaderSize];
+  FT_StreamRec stream_{};
+  FT_Open_Args args_{};
+};
 
 }  // namespace
 
 std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes) {
   Library library;
   if (!library.handle || bytes.empty()) return {};
-  return ReadFaces([&](FT_Long index) {
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library.handle, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                           static_cast<FT_Long>(bytes.size()), index, &face) != 0) {
-      return Face();
+  FT_Open_Args whole{};
+  whole.flags = FT_OPEN_MEMORY;
+  whole.memory_base = reinterpret_cast<const FT_Byte*>(bytes.data());
+  whole.memory_size = static_cast<FT_Long>(bytes.size());
+
+  Face first = OpenFace(library.handle, whole, 0);
+  if (!first) return {};
+  std::vector<FontFaceNames> faces{NamesOf(first.get())};
+  // FreeType has checked the face count against the size of the file.
+  const auto count = static_cast<std::size_t>(std::max<FT_Long>(first->num_faces, 1));
+  const bool collection =
+      FT_IS_SFNT(first.get()) && bytes.size() >= kOneFaceHeaderSize && bytes.substr(0, 4) == "ttcf";
+  first.reset();
+
+  // A collection's face is found by its offset alone, so faces at one offset are read once.
+  std::map<std::uint32_t, std::optional<FontFaceNames>> collectionFaces;
+  if (collection) collectionFaces.emplace(BigEndian32(bytes, kCollectionHeaderSize), faces.front());
+  for (std::size_t index = 1; index < std::min(count, kMaxFontFaces); ++index) {
+    std::optional<FontFaceNames> names;
+    const std::size_t offsetAt = kCollectionHeaderSize + 4 * index;
+    if (!collection) {
+      names = ReadFace(library.handle, whole, static_cast<FT_Long>(index));
+    } else if (offsetAt + 4 <= bytes.size()) {
+      const std::uint32_t offset = BigEndian32(bytes, offsetAt);
+      auto [known, added] = collectionFaces.try_emplace(offset);
+      if (added) {
+        // A face whose tables begin inside the one-face header could not be seen through it.
+        if (offset < kOneFaceHeaderSize) {
+          known->second = ReadFace(library.handle, whole, static_cast<FT_Long>(index));
+        } else {
+          const OneFaceOfCollection view(bytes, offset);
+          known->second = ReadFace(library.handle, view.args(), 0);
+        }
+      }
+      names = known->second;
     }
-    return Face(face);
-  });
+    // A face that does not open is left out; the others still count.
+    if (names) faces.push_back(*names);
+  }
+  return faces;
 }
 
 std::vector<FontFaceNames> ReadFontFile(const std::filesystem::path& path) {
+  // Without O_NONBLOCK, opening a pipe would wait for a writer before it could be refused.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
   struct stat status;
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) return {};
-  Library library;
-  if (!library.handle) return {};
-  // FreeType reads the file through its own stream, piece by piece, so a large file is not
-  // loaded whole.
-  return ReadFaces([&](FT_Long index) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library.handle, path.c_str(), index, &face) != 0) return Face();
-    return Face(face);
-  });
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+  const auto size = regular ? static_cast<std::size_t>(status.st_size) : 0;
+  // The file is mapped, not read: only the pages FreeType looks at are loaded.
+  void* data = regular ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (data == MAP_FAILED) return {};
+  struct Unmap {
+    void* data;
+    std::size_t size;
+    ~Unmap() { munmap(data, size); }
+  } unmap{data, size};
+  return ReadFontFaces(std::string_view(static_cast<const char*>(data), size));
 }
 
 }  // namespace platform

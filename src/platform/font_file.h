@@ -18,13 +18,21 @@ struct FontFaceNames {
   bool operator==(const FontFaceNames&) const = default;
 };
 
+// The most faces read from one file. A file may claim far more than it could really hold in
+// fonts (FreeType only checks that 32 bytes a face are there), and FreeType's work to open one
+// face can grow with the whole file, so without a limit a few crafted megabytes could keep a
+// reader busy for minutes. No real collection comes near this number.
+inline constexpr std::size_t kMaxFontFaces = 10000;
+
 // Every face FreeType can open in `bytes`, in face order (a TrueType or OpenType collection gives
-// one entry per face). An empty result means the bytes hold no readable font. Whatever the bytes,
-// this returns: it is the entry point the fuzz target calls.
+// one entry per face), up to kMaxFontFaces. An empty result means the bytes hold no readable
+// font. Whatever the bytes, this returns, in time that grows with their size times the number
+// of faces read: it is the entry point the fuzz target calls.
 std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes);
 
-// The same for a file. Only a regular file is read (a folder, a pipe or a device holds no font
-// here, and reading a pipe could block); a file that cannot be read holds no readable font.
+// The same for a file, mapped into memory. Only a regular file is read (a folder, a pipe or a
+// device holds no font here, and reading a pipe could block); a file that cannot be read holds
+// no readable font.
 std::vector<FontFaceNames> ReadFontFile(const std::filesystem::path& path);
 
 }  // namespace platform
