@@ -3,7 +3,7 @@
 PRESET ?= default
 CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
-.PHONY: deps configure build run test test-sanitize
+.PHONY: deps configure build run test test-sanitize bench
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,3 +24,8 @@ test: build
 # build-sanitize/).
 test-sanitize:
 	@$(MAKE) --no-print-directory test PRESET=sanitize
+
+# The deactivation benchmark: the program's whole run against N runs of mdls, for N = 100 and
+# 1,000. It measures, it does not test, so it is no part of `make test`.
+bench: build
+	./build/bin/deactivation-bench
