@@ -201,7 +201,8 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
   return entries;
 }
 
-RegistryFile::RegistryFile(std::filesystem::path file) : file_(std::move(file)) {}
+RegistryFile::RegistryFile(std::filesystem::path file, bool syncToDisk)
+    : file_(std::move(file)), syncToDisk_(syncToDisk) {}
 
 std::filesystem::path RegistryFile::LockPath() const { return file_.string() + ".lock"; }
 std::filesystem::path RegistryFile::NewFilePath() const { return file_.string() + ".new"; }
@@ -266,8 +267,9 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
   if (previous.exists && stamp <= previous.modifiedNanoseconds) stamp = previous.modifiedNanoseconds + 1;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
   if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
-  if (fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
+  if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
+  if (!syncToDisk_) return;
   // Make the rename itself durable, so a crash right after it cannot bring the old version back.
   Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd >= 0) fsync(folder.fd);
