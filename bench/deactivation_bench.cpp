@@ -7,8 +7,9 @@
 // names, every second one registered for the session. Then, R times and alternating, it times
 // (a) the program, answered "Run" and then "Quit", with the half registered again beforehand,
 // outside the timing, and (b) N sequential runs of mdls on the same files, each started directly,
-// its output read and its end waited for. A run that did not do its whole work stops the
-// benchmark: a broken run is never timed.
+// its output read and its end waited for. For context it also times (c) the same N runs of mdls,
+// each through /bin/sh -c as the program's Shell starts them, which shows what the shell alone
+// adds. A run that did not do its whole work stops the benchmark: a broken run is never timed.
 
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ struct BenchFont {
 struct Sample {
   double program = 0;  // seconds
   double floor = 0;
+  double shellFloor = 0;
 };
 
 struct Measurement {
@@ -145,24 +147,55 @@ double TimeProgram(const std::filesystem::path& bin, const std::vector<BenchFont
   return Seconds(run.elapsed).count();
 }
 
-// (b) The floor: mdls on each file, one after the other, as the program's scan meets them (in the
-// order of their names). Every run must succeed and list the file's PostScript name.
-double TimeFloor(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
-                 const std::vector<std::string>& environment) {
-  const auto tool = bin / "mdls";
-  std::vector<std::vector<std::string>> arguments;
-  for (const auto& font : fonts) arguments.push_back({font.path.string()});
-
+// Runs mdls on each file, one after the other, as the program's scan meets them (in the order of
+// their names), each started by `start`. Every run must succeed and list the file's PostScript
+// name. Only the runs themselves are timed.
+template <typename Start>
+double TimeMetadataRuns(const std::vector<BenchFont>& fonts, Start start) {
   std::chrono::nanoseconds total{0};
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    const auto run = bench::RunTimed(tool, arguments[i], environment, "", kToolTimeLimit);
-    if (run.exitStatus != 0 || run.output.find('"' + fonts[i].postScriptName + '"') == std::string::npos) {
-      Broken("mdls is broken on " + fonts[i].path.string() + " (status " + std::to_string(run.exitStatus) + "):\n" +
+  for (const auto& font : fonts) {
+    const auto run = start(font);
+    if (run.exitStatus != 0 || run.output.find('"' + font.postScriptName + '"') == std::string::npos) {
+      Broken("mdls is broken on " + font.path.string() + " (status " + std::to_string(run.exitStatus) + "):\n" +
              run.output);
     }
     total += run.elapsed;
   }
   return Seconds(total).count();
+}
+
+// (b) The floor: mdls itself, started directly.
+double TimeFloor(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
+                 const std::vector<std::string>& environment) {
+  const auto tool = bin / "mdls";
+  return TimeMetadataRuns(fonts, [&](const BenchFont& font) {
+    return bench::RunTimed(tool, {font.path.string()}, environment, "", kToolTimeLimit);
+  });
+}
+
+// The path quoted for the POSIX shell, as one argument.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// (c) The same runs through the shell, as the program starts them: /bin/sh -c "mdls <path>", with
+// the program's folder at the end of PATH.
+double TimeShellFloor(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
+                      std::vector<std::string> environment) {
+  bool pathSet = false;
+  for (auto& entry : environment) {
+    if (entry.starts_with("PATH=") && entry.size() > 5) {
+      entry += ":" + bin.string();
+      pathSet = true;
+    }
+  }
+  if (!pathSet) environment.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + bin.string());
+  return TimeMetadataRuns(fonts, [&](const BenchFont& font) {
+    return bench::RunTimed("/bin/sh", {"-c", "mdls " + ShellQuoted(font.path.string())}, environment, "",
+                           kToolTimeLimit);
+  });
 }
 
 Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs) {
@@ -176,6 +209,7 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
   InstallHalf(fonts);
   TimeProgram(bin, fonts, environment);
   TimeFloor(bin, fonts, environment);
+  TimeShellFloor(bin, fonts, environment);
 
   Measurement measurement{size, {}};
   for (int r = 0; r < runs; ++r) {
@@ -183,46 +217,55 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
     Sample sample;
     sample.program = TimeProgram(bin, fonts, environment);
     sample.floor = TimeFloor(bin, fonts, environment);
-    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms\n", r + 1, runs, sample.program * 1e3,
-                sample.floor * 1e3);
+    sample.shellFloor = TimeShellFloor(bin, fonts, environment);
+    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms, through the shell %.1f ms\n", r + 1, runs,
+                sample.program * 1e3, sample.floor * 1e3, sample.shellFloor * 1e3);
     std::fflush(stdout);
     measurement.samples.push_back(sample);
   }
   return measurement;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+// The median, least and greatest of some figures.
+struct Spread {
+  double median = 0, least = 0, greatest = 0;
+
+  explicit Spread(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    least = values.front();
+    greatest = values.back();
+  }
+  // "median (least-greatest)" in milliseconds.
+  std::string Milliseconds() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f (%.1f-%.1f)", median * 1e3, least * 1e3, greatest * 1e3);
+    return text;
+  }
+};
 
 struct Summary {
-  std::size_t size = 0;
-  double program = 0, programMin = 0, programMax = 0;
-  double floor = 0, floorMin = 0, floorMax = 0;
-  double ratio = 0;  // the median of the ratios of each run to the floor measured right after it
-  double programPerFile() const { return program / static_cast<double>(size); }
-  double floorPerFile() const { return floor / static_cast<double>(size); }
+  std::size_t size;
+  Spread program, floor, shellFloor;
+  // Ratios are the medians of the ratios within each run, which were measured side by side.
+  double ratio;       // program / floor
+  double shellRatio;  // shell floor / floor
+  double programPerFile() const { return program.median / static_cast<double>(size); }
+  double floorPerFile() const { return floor.median / static_cast<double>(size); }
 };
 
 Summary Summarise(const Measurement& measurement) {
-  std::vector<double> program, floor, ratio;
+  std::vector<double> program, floor, shellFloor, ratio, shellRatio;
   for (const auto& sample : measurement.samples) {
     program.push_back(sample.program);
     floor.push_back(sample.floor);
+    shellFloor.push_back(sample.shellFloor);
     ratio.push_back(sample.program / sample.floor);
+    shellRatio.push_back(sample.shellFloor / sample.floor);
   }
-  Summary summary;
-  summary.size = measurement.size;
-  summary.program = Median(program);
-  summary.programMin = *std::min_element(program.begin(), program.end());
-  summary.programMax = *std::max_element(program.begin(), program.end());
-  summary.floor = Median(floor);
-  summary.floorMin = *std::min_element(floor.begin(), floor.end());
-  summary.floorMax = *std::max_element(floor.begin(), floor.end());
-  summary.ratio = Median(ratio);
-  return summary;
+  return {measurement.size, Spread(program), Spread(floor), Spread(shellFloor), Spread(ratio).median,
+          Spread(shellRatio).median};
 }
 
 const char* Verdict(bool met) { return met ? "PASS" : "MISS"; }
@@ -232,12 +275,13 @@ void Report(const std::vector<Summary>& summaries, int runs) {
   std::printf("%6s  %-26s  %-26s  %6s  %14s  %14s\n", "N", "program, ms", "floor (N x mdls), ms", "ratio",
               "program/file", "floor/file");
   for (const auto& s : summaries) {
-    char program[64], floor[64];
-    std::snprintf(program, sizeof program, "%.1f (%.1f-%.1f)", s.program * 1e3, s.programMin * 1e3,
-                  s.programMax * 1e3);
-    std::snprintf(floor, sizeof floor, "%.1f (%.1f-%.1f)", s.floor * 1e3, s.floorMin * 1e3, s.floorMax * 1e3);
-    std::printf("%6zu  %-26s  %-26s  %6.3f  %11.3f ms  %11.3f ms\n", s.size, program, floor, s.ratio,
-                s.programPerFile() * 1e3, s.floorPerFile() * 1e3);
+    std::printf("%6zu  %-26s  %-26s  %6.3f  %11.3f ms  %11.3f ms\n", s.size, s.program.Milliseconds().c_str(),
+                s.floor.Milliseconds().c_str(), s.ratio, s.programPerFile() * 1e3, s.floorPerFile() * 1e3);
+  }
+  std::printf("\nFor context, the same mdls runs each started through /bin/sh -c, as the program starts them:\n\n");
+  std::printf("%6s  %-26s  %14s\n", "N", "through the shell, ms", "ratio to floor");
+  for (const auto& s : summaries) {
+    std::printf("%6zu  %-26s  %14.3f\n", s.size, s.shellFloor.Milliseconds().c_str(), s.shellRatio);
   }
 
   auto find = [&](std::size_t size) -> const Summary* {
