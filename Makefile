@@ -3,7 +3,7 @@
 PRESET ?= default
 CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
-.PHONY: deps configure build run test test-sanitize demo fuzz
+.PHONY: deps configure build run test test-sanitize demo fuzz bench
 
 deps:
 	@bash scripts/install-deps.sh
@@ -50,3 +50,8 @@ fuzz:
 	    -artifact_prefix=$(FUZZ_DIR)/findings/ $(FUZZ_DIR)/corpus \
 	  || { echo "make fuzz: the fuzzer found a fault; its input is in $(FUZZ_DIR)/findings/." \
 	            "Reproduce with ./$(FUZZ_DIR)/bin/mdls_font_fuzzer $(FUZZ_DIR)/findings/<file>" >&2; exit 1; }
+
+# The deactivation benchmark: the program's whole run against N runs of mdls, for N = 100 and
+# 1,000. It measures, it does not test, so it is no part of `make test`.
+bench: build
+	./build/bin/deactivation-bench

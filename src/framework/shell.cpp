@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -53,8 +54,7 @@ std::string SearchPath() {
   return path;
 }
 
-// The caller's environment with PATH replaced. Built before the fork: the child may only make
-// calls that are safe after a fork.
+// The caller's environment with PATH replaced, handed whole to the new process.
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
@@ -91,30 +91,27 @@ class FileDescriptor {
   int fd_;
 };
 
-// Runs in the child between fork and exec: only async-signal-safe calls. Never returns.
-[[noreturn]] void RunChild(int input, int output, int highestDescriptor, const char* const* argv,
-                           const char* const* envp) {
-  // Its own process group, so that a time-out can kill the command with everything it started.
-  setpgid(0, 0);
+// The spawn's own failure: the system could not make a process at all. Every other failure of the
+// spawn is one of running /bin/sh in the new process, which a shell reports as status 127.
+bool CannotMakeAProcess(int error) { return error == EAGAIN || error == ENOMEM || error == ENOSYS; }
 
-  // Whatever the caller ignored or blocked is no business of the command.
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  signal(SIGPIPE, SIG_DFL);
-
-  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0) {
-    _exit(127);
+// Releases the spawn's settings however Execute leaves.
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
   }
-  // Every other descriptor of the caller stays with the caller, whether or not it was opened
-  // close-on-exec.
-  if (close_range(3, ~0U, 0) != 0) {
-    for (int fd = 3; fd <= highestDescriptor; ++fd) close(fd);
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
   }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
 
-  execve("/bin/sh", const_cast<char* const*>(argv), const_cast<char* const*>(envp));
-  _exit(127);
-}
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
 
 // Reads what the pipe holds now into `output`. Answers false once the pipe has no writer left.
 bool ReadAvailable(int fd, std::string& output) {
@@ -146,14 +143,12 @@ void Shell::Execute(const std::string& command) {
   exitCode_ = 0;
   output_.clear();
 
-  // Everything the child needs is made here, before the fork.
+  // Everything the child needs is made here, before it is started.
   const std::vector<std::string> environment = ChildEnvironment();
   std::vector<const char*> envp;
   for (const auto& entry : environment) envp.push_back(entry.c_str());
   envp.push_back(nullptr);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  // Only needed where the system cannot close a range of descriptors at once.
-  const int highestDescriptor = static_cast<int>(std::clamp<long>(sysconf(_SC_OPEN_MAX), 1024, 1 << 20)) - 1;
 
   FileDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (input.get() < 0) throw IOException("The command could not be started: /dev/null: " + SystemReason(errno) + ".");
@@ -162,12 +157,40 @@ void Shell::Execute(const std::string& command) {
   FileDescriptor reader(ends[0]);
   FileDescriptor writer(ends[1]);
 
-  const pid_t child = fork();
-  if (child < 0) throw IOException("The command could not be started: " + SystemReason(errno) + ".");
-  if (child == 0) RunChild(input.get(), writer.get(), highestDescriptor, argv, envp.data());
+  // The child is started with posix_spawn, which shares this process's memory until the exec
+  // instead of copying it as fork does: a run starts one command per font file, and copying the
+  // program each time cost more than the program's own work on the file.
+  SpawnSettings spawn;
+  posix_spawn_file_actions_adddup2(&spawn.actions, input.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&spawn.actions, writer.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&spawn.actions, writer.get(), STDERR_FILENO);
+  // Every other descriptor of the caller stays with the caller, whether or not it was opened
+  // close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
+  // Its own process group, so that a time-out can kill the command with everything it started;
+  // the group exists before the command runs. Whatever the caller blocked is no business of the
+  // command, and a broken pipe ends it as it would anywhere else.
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setpgroup(&spawn.attributes, 0);
+  posix_spawnattr_setsigmask(&spawn.attributes, &none);
+  posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
+  posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  // Set in both processes, so the group exists whichever of the two runs first.
-  setpgid(child, child);
+  pid_t child = 0;
+  const int spawnError = posix_spawn(&child, "/bin/sh", &spawn.actions, &spawn.attributes,
+                                     const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
+  if (spawnError != 0) {
+    if (CannotMakeAProcess(spawnError)) {
+      throw IOException("The command could not be started: " + SystemReason(spawnError) + ".");
+    }
+    // The new process could not become the shell; it has already been reaped.
+    exitCode_ = 127;
+    return;
+  }
   writer.Close();
   input.Close();
   fcntl(reader.get(), F_SETFL, fcntl(reader.get(), F_GETFL) | O_NONBLOCK);

@@ -67,6 +67,11 @@ TEST(Shell, ExitCodeIsTheCommandsStatusAndASignalGivesOneHundredTwentyEightPlusI
                         Case{"sh -c 'exit 255'", 255}}) {
     EXPECT_EQ(RunCommand(c.command).exitCode, c.exitCode) << c.command;
   }
+  // A command line longer than the system passes to a program: the shell itself cannot be run,
+  // which ends like a command the shell cannot run, not as an error of the caller.
+  const auto tooLong = RunCommand("echo " + std::string(256 * 1024, 'x'));
+  EXPECT_EQ(tooLong.exitCode, 127);
+  EXPECT_EQ(tooLong.output, "");
   EXPECT_TRUE(NoChildLeft());
 }
 

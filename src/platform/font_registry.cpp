@@ -116,8 +116,10 @@ void Change(FontScope scope, const std::function<bool(std::vector<RegisteredFont
     if (change(copy)) process.index.Rebuild(std::move(copy));
     return;
   }
-  const auto folder = scope == FontScope::Session ? SessionRegistryFolder(true) : PersistentRegistryFolder(true);
-  RegistryFile(folder / kRegistryFileName).Update(change);
+  const bool session = scope == FontScope::Session;
+  const auto folder = session ? SessionRegistryFolder(true) : PersistentRegistryFolder(true);
+  // The session's registry does not outlive the session, so it is not forced to the disk.
+  RegistryFile(folder / kRegistryFileName, !session).Update(change);
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -26,20 +26,31 @@ std::string SystemReason(int error) { return std::error_code(error, std::generic
   throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + SystemReason(error) + ".");
 }
 
+// Whether a byte is written as it is: printable ASCII other than the backslash. Everything else
+// is escaped, so that no path or name can break a line or a field.
+bool IsPlain(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x7f && c != '\\';
+}
+
+// Paths are almost always plain, and a run over thousands of fonts rewrites the registry once per
+// change, so runs of plain bytes are copied whole rather than byte by byte.
 void Escape(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsPlain(text[i])) continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (text[i] == '\\') {
       out += "\\\\";
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
     } else {
-      out += c;
+      const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
+      out.append(escaped, sizeof escaped);
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
 }
 
 int HexDigit(char c) {
@@ -50,21 +61,22 @@ int HexDigit(char c) {
 
 bool Unescape(std::string_view text, std::string& out) {
   out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    auto byte = static_cast<unsigned char>(c);
-    // An encoder never writes these bytes raw, so meeting one means the text is not ours.
-    if (byte < 0x20 || byte >= 0x7f) return false;
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t plainEnd = i;
+    while (plainEnd < text.size() && IsPlain(text[plainEnd])) ++plainEnd;
+    out.append(text.data() + i, plainEnd - i);
+    i = plainEnd;
+    if (i == text.size()) break;
+    // An encoder never writes any other byte raw, so meeting one means the text is not ours.
+    if (text[i] != '\\') return false;
     if (i + 1 < text.size() && text[i + 1] == '\\') {
       out += '\\';
-      i += 1;
+      i += 2;
     } else if (i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
       out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
-      i += 3;
+      i += 4;
     } else {
       return false;
     }
@@ -72,13 +84,15 @@ bool Unescape(std::string_view text, std::string& out) {
   return true;
 }
 
-std::vector<std::string_view> Split(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
+// The fields of `line` between the separators, into `fields` (whose storage is reused line after
+// line).
+void Split(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   while (true) {
     std::size_t end = line.find(separator, start);
     fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return fields;
+    if (end == std::string_view::npos) return;
     start = end + 1;
   }
 }
@@ -119,7 +133,14 @@ bool WriteAll(int fd, std::string_view data) {
 }  // namespace
 
 std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
-  std::string out(kHeader);
+  std::size_t size = kHeader.size() + kTrailer.size() + 32;
+  for (const auto& entry : entries) {
+    size += 24 + entry.path.size() + entry.canonicalPath.size();
+    for (const auto& name : entry.postScriptNames) size += 1 + name.size();
+  }
+  std::string out;
+  out.reserve(size);  // escapes may need more, rarely
+  out += kHeader;
   out += '\n';
   for (const auto& entry : entries) {
     out += std::to_string(entry.order);
@@ -148,7 +169,8 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
   if (text.back() != '\n') throw damaged(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
                                          "the file ends in the middle of a line");
   text.remove_suffix(1);
-  const auto lines = Split(text, '\n');
+  std::vector<std::string_view> lines;
+  Split(text, '\n', lines);
   if (lines.front() != kHeader) {
     if (lines.front().starts_with(kHeaderName)) throw damaged(1, "it has a format version this program does not know");
     throw damaged(1, "it does not start with the registry header");
@@ -159,8 +181,10 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
     throw damaged(lines.size(), "the closing line does not match the number of entries");
   }
   std::vector<RegisteredFont> entries;
+  entries.reserve(lines.size() - 2);
+  std::vector<std::string_view> fields;
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-    const auto fields = Split(lines[i], '\t');
+    Split(lines[i], '\t', fields);
     RegisteredFont entry;
     if (fields.size() < 3 || !ParseNumber(fields[0], entry.order)) throw damaged(i + 1, "not an entry");
     if (!Unescape(fields[1], entry.path) || !Unescape(fields[2], entry.canonicalPath) || entry.path.empty() ||
@@ -177,7 +201,8 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
   return entries;
 }
 
-RegistryFile::RegistryFile(std::filesystem::path file) : file_(std::move(file)) {}
+RegistryFile::RegistryFile(std::filesystem::path file, bool syncToDisk)
+    : file_(std::move(file)), syncToDisk_(syncToDisk) {}
 
 std::filesystem::path RegistryFile::LockPath() const { return file_.string() + ".lock"; }
 std::filesystem::path RegistryFile::NewFilePath() const { return file_.string() + ".new"; }
@@ -242,8 +267,9 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
   if (previous.exists && stamp <= previous.modifiedNanoseconds) stamp = previous.modifiedNanoseconds + 1;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
   if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
-  if (fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
+  if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
+  if (!syncToDisk_) return;
   // Make the rename itself durable, so a crash right after it cannot bring the old version back.
   Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd >= 0) fsync(folder.fd);

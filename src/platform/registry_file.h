@@ -57,9 +57,15 @@ struct RegistryFileIdentity {
 // lock on a separate lock file beside it, reads the current entries, writes the changed list to
 // a new file beside it and renames that over the registry, so concurrent writers lose nothing and
 // a writer that dies leaves either the old or the new registry. A reader needs no lock.
+//
+// With `syncToDisk`, each new version is also forced to the disk before and after the rename, so
+// that it survives a power loss. The session's registry does without: it describes only the
+// login session, which a power loss ends, and it lives in the session's runtime folder, which is
+// normally in memory; forcing every change to the disk would only slow down a run that
+// unregisters many fonts one by one.
 class RegistryFile {
  public:
-  explicit RegistryFile(std::filesystem::path file);
+  explicit RegistryFile(std::filesystem::path file, bool syncToDisk = true);
 
   const std::filesystem::path& Path() const { return file_; }
   std::filesystem::path LockPath() const;
@@ -76,6 +82,7 @@ class RegistryFile {
 
  private:
   std::filesystem::path file_;
+  bool syncToDisk_;
 };
 
 }  // namespace platform
