@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/shell_command.h"
 
 extern char** environ;
 
@@ -54,14 +56,14 @@ std::string SearchPath() {
   return path;
 }
 
-// The caller's environment with PATH replaced, handed whole to the new process.
-std::vector<std::string> ChildEnvironment() {
+// The caller's environment with PATH replaced by `searchPath`, handed whole to the new process.
+std::vector<std::string> ChildEnvironment(const std::string& searchPath) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
     if (std::string_view(*entry).starts_with("PATH=")) continue;
     entries.emplace_back(*entry);
   }
-  entries.push_back("PATH=" + SearchPath());
+  entries.push_back("PATH=" + searchPath);
   return entries;
 }
 
@@ -144,11 +146,24 @@ void Shell::Execute(const std::string& command) {
   output_.clear();
 
   // Everything the child needs is made here, before it is started.
-  const std::vector<std::string> environment = ChildEnvironment();
+  const std::string searchPath = SearchPath();
+  const std::vector<std::string> environment = ChildEnvironment(searchPath);
   std::vector<const char*> envp;
   for (const auto& entry : environment) envp.push_back(entry.c_str());
   envp.push_back(nullptr);
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  const char* shellArgv[] = {"sh", "-c", command.c_str(), nullptr};
+
+  // A line that is one command of literal words is started directly, as the shell itself would
+  // start it after splitting the words: the shell would only add a second process per command,
+  // which doubled the cost of a run that starts one command per font file.
+  std::optional<std::string> directProgram;
+  std::vector<const char*> directArgv;
+  const auto words = LiteralCommandWords(command);
+  if (words) directProgram = FindExecutable(words->front(), searchPath);
+  if (directProgram) {
+    for (const auto& word : *words) directArgv.push_back(word.c_str());
+    directArgv.push_back(nullptr);
+  }
 
   FileDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (input.get() < 0) throw IOException("The command could not be started: /dev/null: " + SystemReason(errno) + ".");
@@ -181,8 +196,17 @@ void Shell::Execute(const std::string& command) {
   posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
-  const int spawnError = posix_spawn(&child, "/bin/sh", &spawn.actions, &spawn.attributes,
-                                     const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
+  int spawnError = -1;
+  if (directProgram) {
+    spawnError = posix_spawn(&child, directProgram->c_str(), &spawn.actions, &spawn.attributes,
+                             const_cast<char* const*>(directArgv.data()), const_cast<char* const*>(envp.data()));
+  }
+  // Whatever the direct start could not do (a script without an interpreter line, say) is the
+  // shell's to do, with its own messages.
+  if (spawnError != 0 && !CannotMakeAProcess(spawnError)) {
+    spawnError = posix_spawn(&child, "/bin/sh", &spawn.actions, &spawn.attributes,
+                             const_cast<char* const*>(shellArgv), const_cast<char* const*>(envp.data()));
+  }
   if (spawnError != 0) {
     if (CannotMakeAProcess(spawnError)) {
       throw IOException("The command could not be started: " + SystemReason(spawnError) + ".");

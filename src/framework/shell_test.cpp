@@ -177,6 +177,35 @@ TEST(Shell, ExecutableFolderComesLastOnPathSoTheSystemsToolWins) {
   }
 }
 
+TEST(Shell, ALineOfLiteralWordsIsStartedDirectlyAndAnyOtherByTheShell) {
+  TempDir temp;
+  // A script without an interpreter line cannot be started directly; the shell runs it itself.
+  const auto script = temp.Write("plain script", "echo ran \"$1\"\n");
+  chmod(script.c_str(), 0755);
+  const std::string me = std::to_string(getpid());
+  const struct {
+    std::string command;
+    int exitCode;
+    std::string output;
+  } cases[] = {
+      // Started directly, the command's parent is this process; through the shell, the shell.
+      {"/bin/sh -c 'echo $PPID'", 0, me + "\n"},
+      {"/bin/sh -c 'echo $PPID'; true", 0, ""},
+      {"'" + script.string() + "' 'a b'", 0, "ran a b\n"},
+      {"no-such-tool-anywhere x", 127, "sh: 1: no-such-tool-anywhere: not found\n"},
+      {"echo 'a  b'", 0, "a  b\n"},
+  };
+  for (const auto& c : cases) {
+    auto result = RunCommand(c.command);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.command;
+    if (c.output.empty()) {
+      EXPECT_NE(result.output, me + "\n") << c.command;
+    } else {
+      EXPECT_EQ(result.output, c.output) << c.command;
+    }
+  }
+}
+
 TEST(Shell, TheCommandGetsNoDescriptorOfTheCallerAndNoInput) {
   // Opened without close-on-exec, as a careless library might.
   const int extra = open("/dev/null", O_RDONLY);

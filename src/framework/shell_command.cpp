@@ -1,0 +1,94 @@
+#include "framework/shell_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace fw {
+namespace {
+
+// Characters that stand for themselves outside quotes wherever they are in a word.
+bool IsPlain(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("_./+,:@%-").find(c) != std::string_view::npos;
+}
+
+// Names the shell would not look up on PATH: its reserved words and its builtins.
+bool IsShellsOwn(const std::string& name) {
+  static constexpr std::string_view kNames[] = {
+      // reserved words
+      "!", "{", "}", "case", "do", "done", "elif", "else", "esac", "fi", "for", "if", "in", "then", "until",
+      "while",
+      // builtins
+      ".", ":", "[", "alias", "bg", "break", "cd", "chdir", "command", "continue", "echo", "eval", "exec", "exit",
+      "export", "false", "fg", "getopts", "hash", "jobs", "kill", "local", "printf", "pwd", "read", "readonly",
+      "return", "set", "shift", "test", "times", "trap", "true", "type", "ulimit", "umask", "unalias", "unset",
+      "wait",
+  };
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& commandLine) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  bool firstWordQuoted = false;
+  for (std::size_t i = 0; i < commandLine.size(); ++i) {
+    const char c = commandLine[i];
+    if (c == ' ' || c == '\t') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else if (c == '\'') {
+      const std::size_t end = commandLine.find('\'', i + 1);
+      if (end == std::string::npos) return std::nullopt;
+      word.append(commandLine, i + 1, end - i - 1);
+      if (words.empty()) firstWordQuoted = true;
+      inWord = true;
+      i = end;
+    } else if (c == '\\') {
+      if (i + 1 >= commandLine.size() || commandLine[i + 1] == '\n') return std::nullopt;
+      word.push_back(commandLine[++i]);
+      if (words.empty()) firstWordQuoted = true;
+      inWord = true;
+    } else if (IsPlain(c)) {
+      word.push_back(c);
+      inWord = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  // The command itself must be a plain word that names no part of the shell.
+  if (words.empty() || firstWordQuoted || words.front().empty() || IsShellsOwn(words.front())) return std::nullopt;
+  return words;
+}
+
+std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath) {
+  if (command.find('/') != std::string::npos) {
+    if (IsExecutableFile(command)) return command;
+    return std::nullopt;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = searchPath.find(':', start);
+    const std::string folder = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (folder.empty()) return std::nullopt;
+    const std::string candidate = folder + "/" + command;
+    if (IsExecutableFile(candidate)) return candidate;
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+}
+
+}  // namespace fw

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+// The words of a command line that is one simple command of literal words, as /bin/sh would split
+// them: words of plain characters, single-quoted texts and backslash-escaped characters, separated
+// by blanks. Nothing when the line uses anything else of the shell's language (expansions, double
+// quotes, redirections, several commands, assignments, globbing, comments, a reserved word or a
+// builtin as the command): only then does running the words directly mean exactly what the shell
+// would do with the line.
+std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& commandLine);
+
+// The file the shell would run for `command` with this PATH: `command` itself when it holds a
+// slash, else the first regular, executable file of that name in the PATH's folders. Nothing when
+// there is none, or when PATH has an empty entry (the current folder), which is left to the shell.
+std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath);
+
+}  // namespace fw

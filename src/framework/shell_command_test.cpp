@@ -1,0 +1,71 @@
+#include "framework/shell_command.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace fw {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(LiteralCommandWords, SplitsOnlyLinesTheShellWouldRunAsOneCommandOfLiteralWords) {
+  const struct {
+    std::string line;
+    std::optional<Words> words;
+  } cases[] = {
+      {"mdls '/a/b c.ttf'", Words{"mdls", "/a/b c.ttf"}},
+      {"mdls '/it'\\''s.ttf'", Words{"mdls", "/it's.ttf"}},  // the quoting of a path with a quote
+      {"  tool\t-x  a,b:c@d%e+f ", Words{"tool", "-x", "a,b:c@d%e+f"}},
+      {"mdls '$(touch x) `y` \"z\" ; | & * ~ # \n'", Words{"mdls", "$(touch x) `y` \"z\" ; | & * ~ # \n"}},
+      {"mdls ''", Words{"mdls", ""}},
+      {"mdls a\\ b", Words{"mdls", "a b"}},
+      {"/usr/bin/env", Words{"/usr/bin/env"}},
+      // Anything more of the shell's language goes to the shell.
+      {"mdls $HOME", std::nullopt},
+      {"mdls \"a\"", std::nullopt},
+      {"mdls a; rm b", std::nullopt},
+      {"mdls a | cat", std::nullopt},
+      {"mdls a > out", std::nullopt},
+      {"mdls *.ttf", std::nullopt},
+      {"mdls ~/a", std::nullopt},
+      {"mdls a # note", std::nullopt},
+      {"mdls a\nmdls b", std::nullopt},
+      {"mdls `x`", std::nullopt},
+      {"LANG=C mdls a", std::nullopt},
+      {"mdls 'unclosed", std::nullopt},
+      {"mdls a\\", std::nullopt},
+      {"mdls a\\\nb", std::nullopt},
+      {"'mdls' a", std::nullopt},
+      {"echo a", std::nullopt},
+      {"printf a", std::nullopt},
+      {"exec mdls", std::nullopt},
+      {"if", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LiteralCommandWords(c.line), c.words) << c.line;
+}
+
+TEST(FindExecutable, TakesTheFirstExecutableFileOnThePathAndLeavesTheRestToTheShell) {
+  testing_support::TempDir temp;
+  const auto first = temp.MakeDir("first");
+  const auto second = temp.MakeDir("second");
+  temp.Write("first/tool", "#!/bin/sh\n");  // not executable: skipped
+  temp.MakeDir("first/dir/tool");
+  temp.Write("second/tool", "#!/bin/sh\n");
+  chmod((second / "tool").c_str(), 0755);
+  const std::string both = first.string() + ":" + second.string();
+
+  EXPECT_EQ(FindExecutable("tool", both), (second / "tool").string());
+  EXPECT_EQ(FindExecutable("tool", first.string()), std::nullopt);
+  EXPECT_EQ(FindExecutable("missing", both), std::nullopt);
+  EXPECT_EQ(FindExecutable("tool", ":" + both), std::nullopt);  // the current folder first
+  EXPECT_EQ(FindExecutable((second / "tool").string(), ""), (second / "tool").string());
+  EXPECT_EQ(FindExecutable((first / "tool").string(), both), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fw
