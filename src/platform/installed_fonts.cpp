@@ -2,8 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <map>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -31,26 +31,22 @@ FcConfig* Configuration() {
   return fontconfig.config();
 }
 
-}  // namespace
-
-std::optional<std::string> FindInstalledFontFile(const std::string& postScriptName) {
-  // A name with a NUL byte could only reach fontconfig cut short; no font has such a name.
-  if (postScriptName.empty() || postScriptName.find('\0') != std::string::npos) return std::nullopt;
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
+// Every installed font's PostScript name with its file, listed once: fontconfig's configuration is
+// loaded once per process, so its fonts do not change while it runs, and a run looks up one name
+// per font file it tests. Where several files serve one name, the first path in byte order wins.
+// fontconfig's own matching of names is loose (it ignores case, blanks and hyphens); the index is
+// exact.
+std::map<std::string, std::string> ListInstalledFonts() {
+  std::map<std::string, std::string> index;
   FcConfig* config = Configuration();
-  if (!config) return std::nullopt;
-
+  if (!config) return index;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
       FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FILE, nullptr), FcObjectSetDestroy);
-  if (!pattern || !objects) return std::nullopt;
-  FcPatternAddString(pattern.get(), FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScriptName.c_str()));
+  if (!pattern || !objects) return index;
   std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(FcFontList(config, pattern.get(), objects.get()),
                                                                 FcFontSetDestroy);
-  if (!fonts) return std::nullopt;
-
-  std::optional<std::string> best;
+  if (!fonts) return index;
   for (int i = 0; i < fonts->nfont; ++i) {
     FcChar8* name = nullptr;
     FcChar8* file = nullptr;
@@ -58,11 +54,20 @@ std::optional<std::string> FindInstalledFontFile(const std::string& postScriptNa
         FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) {
       continue;
     }
-    if (postScriptName != reinterpret_cast<const char*>(name)) continue;
-    std::string path = reinterpret_cast<const char*>(file);
-    if (!best || path < *best) best = std::move(path);
+    const std::string path = reinterpret_cast<const char*>(file);
+    auto [entry, added] = index.try_emplace(reinterpret_cast<const char*>(name), path);
+    if (!added && path < entry->second) entry->second = path;
   }
-  return best;
+  return index;
+}
+
+}  // namespace
+
+std::optional<std::string> FindInstalledFontFile(const std::string& postScriptName) {
+  static const std::map<std::string, std::string> installed = ListInstalledFonts();
+  const auto found = installed.find(postScriptName);
+  if (found == installed.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace platform
