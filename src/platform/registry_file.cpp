@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <ctime>
 #include <system_error>
 
@@ -21,6 +24,37 @@ constexpr std::string_view kHeaderName = "font-registry ";
 constexpr std::string_view kTrailer = "end ";
 
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The entries this process last wrote to each registry, with the identity of the file it wrote.
+// A run unregisters its fonts one by one, each a change of the registry; while the file is still
+// the one this process wrote (no other writer came between), the next change starts from these
+// entries instead of reading and decoding the whole file again.
+struct WrittenVersion {
+  RegistryFileIdentity identity;
+  std::vector<RegisteredFont> entries;
+};
+
+std::mutex writtenVersionsMutex;
+std::map<std::string, WrittenVersion> writtenVersions;
+
+// The entries of `file` as this process wrote them, taken out of the cache, when `identity` is
+// still that of the version it wrote.
+std::optional<std::vector<RegisteredFont>> TakeWrittenVersion(const std::filesystem::path& file,
+                                                              const RegistryFileIdentity& identity) {
+  std::lock_guard lock(writtenVersionsMutex);
+  auto found = writtenVersions.find(file.string());
+  if (found == writtenVersions.end()) return std::nullopt;
+  std::optional<std::vector<RegisteredFont>> entries;
+  if (identity.exists && found->second.identity == identity) entries = std::move(found->second.entries);
+  writtenVersions.erase(found);
+  return entries;
+}
+
+void KeepWrittenVersion(const std::filesystem::path& file, const RegistryFileIdentity& identity,
+                        std::vector<RegisteredFont> entries) {
+  std::lock_guard lock(writtenVersionsMutex);
+  writtenVersions[file.string()] = {identity, std::move(entries)};
+}
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
   throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + SystemReason(error) + ".");
@@ -241,7 +275,9 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
     if (errno != EINTR) Fail(LockPath(), "lock file cannot be locked", errno);
   }
 
-  auto entries = Read();  // a damaged registry stops the change here, before anything is written
+  // A damaged registry stops the change here, before anything is written.
+  auto entries = TakeWrittenVersion(file_, Identity()).value_or(std::vector<RegisteredFont>());
+  if (entries.empty()) entries = Read();
   if (!change(entries)) return;
 
   // The next version's file is ours alone while we hold the lock; one left by a writer that died
@@ -269,6 +305,7 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
   if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
   if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
+  KeepWrittenVersion(file_, Identity(), std::move(entries));
   if (!syncToDisk_) return;
   // Make the rename itself durable, so a crash right after it cannot bring the old version back.
   Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

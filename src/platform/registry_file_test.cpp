@@ -83,6 +83,34 @@ TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
   EXPECT_EQ(ReadText(registry.Path()), damaged);
 }
 
+TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisProcess) {
+  testing_support::TempDir dir;
+  RegistryFile registry(dir.path() / "fonts.registry");
+  const auto add = [&](const std::string& path) {
+    registry.Update([&](auto& entries) {
+      entries.push_back({path, path, {}, entries.size() + 1});
+      return true;
+    });
+  };
+  add("/mine.ttf");
+  add("/mine-too.ttf");
+
+  // Another writer's version (as another process would leave it) replaces the one written here.
+  const std::string theirs = EncodeRegistry({{"/theirs.ttf", "/theirs.ttf", {"T"}, 9}});
+  dir.Write("other version", theirs);
+  std::filesystem::rename(dir.path() / "other version", registry.Path());
+  add("/after.ttf");
+  std::vector<std::string> paths;
+  for (const auto& entry : registry.Read()) paths.push_back(entry.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/theirs.ttf", "/after.ttf"}));
+
+  // A file damaged in place after this process's own write is refused, not overwritten.
+  const std::string damaged = ReadText(registry.Path()).substr(0, 25);
+  dir.Write("fonts.registry", damaged);
+  EXPECT_THROW(add("/refused.ttf"), FontRegistryException);
+  EXPECT_EQ(ReadText(registry.Path()), damaged);
+}
+
 TEST(RegistryFile, EveryWriteChangesTheIdentityEvenWithinOneClockTick) {
   testing_support::TempDir dir;
   RegistryFile registry(dir.path() / "fonts.registry");
