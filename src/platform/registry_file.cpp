@@ -32,6 +32,7 @@ std::string SystemReason(int error) { return std::error_code(error, std::generic
 struct WrittenVersion {
   RegistryFileIdentity identity;
   std::vector<RegisteredFont> entries;
+  std::vector<std::string> lines;  // each entry's line in the file
 };
 
 std::mutex writtenVersionsMutex;
@@ -39,21 +40,20 @@ std::map<std::string, WrittenVersion> writtenVersions;
 
 // The entries of `file` as this process wrote them, taken out of the cache, when `identity` is
 // still that of the version it wrote.
-std::optional<std::vector<RegisteredFont>> TakeWrittenVersion(const std::filesystem::path& file,
-                                                              const RegistryFileIdentity& identity) {
+std::optional<WrittenVersion> TakeWrittenVersion(const std::filesystem::path& file,
+                                                const RegistryFileIdentity& identity) {
   std::lock_guard lock(writtenVersionsMutex);
   auto found = writtenVersions.find(file.string());
   if (found == writtenVersions.end()) return std::nullopt;
-  std::optional<std::vector<RegisteredFont>> entries;
-  if (identity.exists && found->second.identity == identity) entries = std::move(found->second.entries);
+  std::optional<WrittenVersion> version;
+  if (identity.exists && found->second.identity == identity) version = std::move(found->second);
   writtenVersions.erase(found);
-  return entries;
+  return version;
 }
 
-void KeepWrittenVersion(const std::filesystem::path& file, const RegistryFileIdentity& identity,
-                        std::vector<RegisteredFont> entries) {
+void KeepWrittenVersion(const std::filesystem::path& file, WrittenVersion version) {
   std::lock_guard lock(writtenVersionsMutex);
-  writtenVersions[file.string()] = {identity, std::move(entries)};
+  writtenVersions[file.string()] = std::move(version);
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
@@ -166,32 +166,70 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
-  std::size_t size = kHeader.size() + kTrailer.size() + 32;
-  for (const auto& entry : entries) {
-    size += 24 + entry.path.size() + entry.canonicalPath.size();
-    for (const auto& name : entry.postScriptNames) size += 1 + name.size();
+namespace {
+
+// One entry's line, its line end included.
+std::string EncodeEntry(const RegisteredFont& entry) {
+  std::string line;
+  line.reserve(24 + entry.path.size() + entry.canonicalPath.size());
+  line += std::to_string(entry.order);
+  line += '\t';
+  Escape(line, entry.path);
+  line += '\t';
+  Escape(line, entry.canonicalPath);
+  for (const auto& name : entry.postScriptNames) {
+    line += '\t';
+    Escape(line, name);
   }
+  line += '\n';
+  return line;
+}
+
+std::string AssembleRegistry(const std::vector<std::string>& lines) {
+  std::size_t size = kHeader.size() + kTrailer.size() + 32;
+  for (const auto& line : lines) size += line.size();
   std::string out;
-  out.reserve(size);  // escapes may need more, rarely
+  out.reserve(size);
   out += kHeader;
   out += '\n';
-  for (const auto& entry : entries) {
-    out += std::to_string(entry.order);
-    out += '\t';
-    Escape(out, entry.path);
-    out += '\t';
-    Escape(out, entry.canonicalPath);
-    for (const auto& name : entry.postScriptNames) {
-      out += '\t';
-      Escape(out, name);
-    }
-    out += '\n';
-  }
+  for (const auto& line : lines) out += line;
   out += kTrailer;
-  out += std::to_string(entries.size());
+  out += std::to_string(lines.size());
   out += '\n';
   return out;
+}
+
+// The lines of `entries`, taking the line of an entry that stands unchanged, in the same order, in
+// `previous` from `previousLines` instead of encoding it again: a change adds or removes an entry
+// or two, and a run that unregisters its fonts one by one would otherwise encode the whole registry
+// once per font.
+std::vector<std::string> EncodeLines(const std::vector<RegisteredFont>& entries,
+                                     const std::vector<RegisteredFont>& previous,
+                                     std::vector<std::string>& previousLines) {
+  std::vector<std::string> lines;
+  lines.reserve(entries.size());
+  // Without the lines of the previous version (it was read from the file), there is nothing to take.
+  std::size_t next = previousLines.size() == previous.size() ? 0 : previous.size();
+  for (const auto& entry : entries) {
+    std::size_t match = next;
+    while (match < previous.size() && !(previous[match] == entry)) ++match;
+    if (match < previous.size()) {
+      lines.push_back(std::move(previousLines[match]));
+      next = match + 1;
+    } else {
+      lines.push_back(EncodeEntry(entry));
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
+  std::vector<std::string> lines;
+  lines.reserve(entries.size());
+  for (const auto& entry : entries) lines.push_back(EncodeEntry(entry));
+  return AssembleRegistry(lines);
 }
 
 std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file) {
@@ -276,9 +314,11 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
   }
 
   // A damaged registry stops the change here, before anything is written.
-  auto entries = TakeWrittenVersion(file_, Identity()).value_or(std::vector<RegisteredFont>());
-  if (entries.empty()) entries = Read();
+  WrittenVersion previous = TakeWrittenVersion(file_, Identity()).value_or(WrittenVersion{});
+  if (!previous.identity.exists) previous.entries = Read();
+  auto entries = previous.entries;
   if (!change(entries)) return;
+  std::vector<std::string> lines = EncodeLines(entries, previous.entries, previous.lines);
 
   // The next version's file is ours alone while we hold the lock; one left by a writer that died
   // before its rename is simply replaced.
@@ -291,7 +331,7 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
     unlink(fresh.c_str());
     Fail(what, doing, error);
   };
-  if (!WriteAll(out.fd, EncodeRegistry(entries))) abandon(fresh, "(the new version) cannot be written");
+  if (!WriteAll(out.fd, AssembleRegistry(lines))) abandon(fresh, "(the new version) cannot be written");
 
   // The file system's clock may be coarser than the rate of changes, so the new version is
   // stamped strictly later than the one it replaces: readers that cache the registry compare the
@@ -299,13 +339,13 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::int64_t stamp = Nanoseconds(now);
-  const auto previous = Identity();
-  if (previous.exists && stamp <= previous.modifiedNanoseconds) stamp = previous.modifiedNanoseconds + 1;
+  const auto replaced = Identity();
+  if (replaced.exists && stamp <= replaced.modifiedNanoseconds) stamp = replaced.modifiedNanoseconds + 1;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
   if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
   if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
-  KeepWrittenVersion(file_, Identity(), std::move(entries));
+  KeepWrittenVersion(file_, {Identity(), std::move(entries), std::move(lines)});
   if (!syncToDisk_) return;
   // Make the rename itself durable, so a crash right after it cannot bring the old version back.
   Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -94,6 +94,16 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
   };
   add("/mine.ttf");
   add("/mine-too.ttf");
+  add("/third.ttf");
+  registry.Update([](auto& entries) {
+    entries.erase(entries.begin() + 1);  // as an unregister does
+    return true;
+  });
+  add("/mine-too.ttf");
+  // What this process writes from its own last version is what a fresh encoding would write.
+  const auto mine = registry.Read();
+  ASSERT_EQ(mine.size(), 3u);
+  EXPECT_EQ(ReadText(registry.Path()), EncodeRegistry(mine));
 
   // Another writer's version (as another process would leave it) replaces the one written here.
   const std::string theirs = EncodeRegistry({{"/theirs.ttf", "/theirs.ttf", {"T"}, 9}});
