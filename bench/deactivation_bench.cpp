@@ -8,8 +8,8 @@
 // (a) the program, answered "Run" and then "Quit", with the half registered again beforehand,
 // outside the timing, and (b) N sequential runs of mdls on the same files, each started directly,
 // its output read and its end waited for. For context it also times (c) the same N runs of mdls,
-// each through /bin/sh -c as the program's Shell starts them, which shows what the shell alone
-// adds. A run that did not do its whole work stops the benchmark: a broken run is never timed.
+// each through /bin/sh -c, which shows what a shell process per file would add (the program's
+// Shell starts a command line of literal words directly, without one). A run that did not do its whole work stops the benchmark: a broken run is never timed.
 
 #include <unistd.h>
 
@@ -180,8 +180,8 @@ std::string ShellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-// (c) The same runs through the shell, as the program starts them: /bin/sh -c "mdls <path>", with
-// the program's folder at the end of PATH.
+// (c) The same runs through the shell: /bin/sh -c "mdls <path>", with the program's folder at the
+// end of PATH.
 double TimeShellFloor(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
                       std::vector<std::string> environment) {
   bool pathSet = false;
@@ -278,7 +278,7 @@ void Report(const std::vector<Summary>& summaries, int runs) {
     std::printf("%6zu  %-26s  %-26s  %6.3f  %11.3f ms  %11.3f ms\n", s.size, s.program.Milliseconds().c_str(),
                 s.floor.Milliseconds().c_str(), s.ratio, s.programPerFile() * 1e3, s.floorPerFile() * 1e3);
   }
-  std::printf("\nFor context, the same mdls runs each started through /bin/sh -c, as the program starts them:\n\n");
+  std::printf("\nFor context, the same mdls runs each started through /bin/sh -c (a shell process per file):\n\n");
   std::printf("%6s  %-26s  %14s\n", "N", "through the shell, ms", "ratio to floor");
   for (const auto& s : summaries) {
     std::printf("%6zu  %-26s  %14.3f\n", s.size, s.shellFloor.Milliseconds().c_str(), s.shellRatio);
