@@ -5,9 +5,11 @@
 
 namespace fw {
 
-// Runs one command line with /bin/sh -c and collects its whole output (standard output and
+// Runs one command line as /bin/sh -c would and collects its whole output (standard output and
 // standard error, in the order written). The program's own folder is added at the end of PATH, so a
-// tool of the system wins and the program's own helper is found where the system has none.
+// tool of the system wins and the program's own helper is found where the system has none. A line
+// that is one command of literal words is started directly, as the shell itself would start it;
+// every other line is handed to /bin/sh.
 class Shell {
  public:
   // Runs `command` and returns when it has ended (or was killed at the time-out). The command
