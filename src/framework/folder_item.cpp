@@ -151,10 +151,10 @@ Ref<FolderItem> ApplicationData() {
     return Ref<FolderItem>();
   }
   // The items found below it are compared with paths that others have resolved, so give the
-  // folder's canonical path when it exists.
+  // folder's path with its links resolved as far as it exists.
   std::error_code error;
-  auto canonical = std::filesystem::canonical(path, error);
-  if (!error) path = canonical.string();
+  auto resolved = std::filesystem::weakly_canonical(path, error);
+  if (!error) path = resolved.string();
   return New<FolderItem>(std::move(path));
 }
 

@@ -170,6 +170,15 @@ TEST(Deactivation, EachTempFolderGivesItsOneOutcome) {
          return std::vector<fs::path>{};
        },
        deactivated, "Same.ttf\nSame.ttf\n\n" + kAdvice},
+      {"Temp is an alias of a folder elsewhere",
+       [](const SandboxHome& home) {
+         fs::create_directories(home.glyphsTemp().parent_path());
+         fs::create_directories(home.glyphsTemp().parent_path().parent_path() / "Elsewhere");
+         fs::create_symlink("../Elsewhere", home.glyphsTemp());
+         Install(home, "Linked.ttf", "Linked");
+         return std::vector<fs::path>{};
+       },
+       deactivated, "Linked.ttf\n\n" + kAdvice},
       {"Temp is an alias of a served font file",
        [](const SandboxHome& home) {
          const auto file = home.Font("data/Glyphs 3/Solo.ttf", "Solo", "Solo");

@@ -14,12 +14,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "usage: test-install [--scope session|persistent] FILE...\n";
 
-// The editor's Temp folder, spelt as the program spells it when it scans, so that the registered
-// paths are the very paths the scan finds.
+// The editor's Temp folder with its links resolved, as the program reaches it when it scans, so
+// that the registered paths are the very paths the scan finds even when "Glyphs 3" or "Temp" is a
+// link to a folder elsewhere.
 std::optional<fs::path> TempFolder() {
   auto data = fw::SpecialFolder::ApplicationData();
   if (!data) return std::nullopt;
-  return fs::path(data->NativePath()) / "Glyphs 3" / "Temp";
+  const fs::path temp = fs::path(data->NativePath()) / "Glyphs 3" / "Temp";
+  std::error_code error;
+  const auto resolved = fs::weakly_canonical(temp, error);
+  return error ? temp : resolved;
 }
 
 // The path of `file` inside `temp` when the file lies there, as the Temp folder's path plus the
