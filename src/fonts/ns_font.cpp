@@ -9,8 +9,6 @@
 namespace NSFont {
 namespace {
 
-constexpr long kCFURLPOSIXPathStyle = 0;
-
 // Releases the URL when the call ends, however it ends, so that an exception from the font manager
 // does not leak it.
 class URLHolder {
@@ -35,7 +33,7 @@ platform::CFURLRef MakeFileURL(const std::string& path) {
   fw::CFStringRef cfPath = fw::StringToCFString(path);
   platform::CFURLRef url = nullptr;
   try {
-    url = platform::CFURLCreateWithFileSystemPath(nullptr, cfPath, kCFURLPOSIXPathStyle, false);
+    url = platform::CFURLCreateWithFileSystemPath(nullptr, cfPath, platform::kCFURLPOSIXPathStyle, false);
   } catch (...) {
     fw::UnlockCFString(cfPath);
     throw;

@@ -1,9 +1,7 @@
 // App::GetAllActivatedTempFonts: the depth-first walk of the Temp folder.
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/app.h"
@@ -17,15 +15,6 @@ namespace {
 bool HasFontExtension(const std::string& name) {
   const std::string ending = fw::Right(name, 4);
   return fw::TextEquals(ending, ".otf") || fw::TextEquals(ending, ".ttf");
-}
-
-// The folder's path with every alias on the way followed. The walk may have entered a folder by a
-// path that is not resolved (the item it was given, or a child of it), while an alias always
-// leads to the resolved path; only the resolved paths show that both are the same folder.
-std::string ResolvedPath(const fw::FolderItem& folder) {
-  std::error_code error;
-  const auto resolved = std::filesystem::canonical(folder.NativePath(), error);
-  return error ? folder.NativePath() : resolved.string();
 }
 
 }  // namespace
@@ -42,8 +31,10 @@ void App::GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> item, std::vector<std
   }
 
   // An alias may lead back to a folder that is being walked higher up on this path; walking it
-  // again would never end, so it is skipped.
-  const std::string path = ResolvedPath(*item);
+  // again would never end, so it is skipped. The walk may have entered a folder by a path that is
+  // not resolved (the item it was given, or a child of it), while an alias always leads to the
+  // resolved path; only the resolved paths show that both are the same folder.
+  const std::string path = item->ResolvedPath();
   if (std::find(foldersBeingWalked.begin(), foldersBeingWalked.end(), path) != foldersBeingWalked.end()) return;
   foldersBeingWalked.push_back(path);
 

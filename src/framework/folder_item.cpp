@@ -138,6 +138,12 @@ std::string FolderItem::ShellPath() const {
   return quoted;
 }
 
+std::string FolderItem::ResolvedPath() const {
+  std::error_code error;
+  const auto resolved = std::filesystem::canonical(path_, error);
+  return error ? path_ : resolved.string();
+}
+
 namespace SpecialFolder {
 
 Ref<FolderItem> ApplicationData() {

@@ -30,6 +30,9 @@ class FolderItem {
   std::string Name() const;        // the last path component, extension included
   std::string NativePath() const;  // the absolute POSIX path
   std::string ShellPath() const;   // NativePath quoted as one argument for the POSIX shell
+  // NativePath with every symbolic link on the way followed: two items stand for the same file
+  // exactly when their resolved paths are equal. NativePath itself when it cannot be resolved.
+  std::string ResolvedPath() const;
 
  private:
   std::string path_;
@@ -38,7 +41,7 @@ class FolderItem {
 // Folders the system defines for the user.
 namespace SpecialFolder {
 // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share; Nil when neither can be had.
-// When the folder exists, its canonical path, so that paths found below it compare equal to
+// Its links are resolved as far as it exists, so that paths found below it compare equal to
 // resolved paths of the same files.
 Ref<FolderItem> ApplicationData();
 }  // namespace SpecialFolder

@@ -100,6 +100,26 @@ TEST(FolderItem, LinksThatLeadNowhereStayTheLinkAndDoNotExist) {
   }
 }
 
+TEST(FolderItem, ResolvedPathFollowsEveryLinkOnTheWay) {
+  TempDir temp;
+  const auto real = temp.MakeDir("real/inner");
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "link");
+  fs::create_symlink(temp.path() / "gone", temp.path() / "dangling");
+  struct Case {
+    fs::path item;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {temp.path() / "link" / "inner", Canonical(real)},  // a link above the item
+      {temp.path() / "real" / "inner", Canonical(real)},
+      {temp.path() / "dangling", (temp.path() / "dangling").string()},  // cannot be resolved
+      {temp.path() / "missing", (temp.path() / "missing").string()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FolderItem(c.item.string()).ResolvedPath(), c.expected) << c.item;
+  }
+}
+
 TEST(FolderItem, ExistsAndDirectoryFollowLinks) {
   TempDir temp;
   temp.Write("file.ttf");
@@ -225,13 +245,15 @@ TEST(FolderItem, ShellPathStandsAsOneArgumentWhateverBytesThePathHolds) {
   EXPECT_EQ(FolderItem("/a'b").ShellPath(), "'/a'\\''b'");
 }
 
-TEST(SpecialFolder, ApplicationDataFollowsTheXdgRulesAndIsCanonicalWhenItExists) {
+TEST(SpecialFolder, ApplicationDataFollowsTheXdgRulesAndIsResolvedAsFarAsItExists) {
   TempDir temp;
   const auto data = temp.MakeDir("data");
   fs::create_directory_symlink(data, temp.path() / "data-link");
   const auto homeShare = temp.MakeDir("home/.local/share");
   const std::string home = (temp.path() / "home").string();
-  const std::string noHome = (temp.path() / "no-home").string();
+  const std::string noHome = Canonical(temp.path()) + "/no-home";
+  const auto bareHome = temp.MakeDir("bare-home");
+  fs::create_directory_symlink(bareHome, temp.path() / "bare-home-link");
 
   struct Case {
     std::optional<std::string> xdgDataHome;
@@ -243,6 +265,8 @@ TEST(SpecialFolder, ApplicationDataFollowsTheXdgRulesAndIsCanonicalWhenItExists)
       {std::nullopt, home, Canonical(homeShare)},
       {"relative/data", home, Canonical(homeShare)},
       {"", noHome, noHome + "/.local/share"},  // missing: the path as it stands
+      // missing below a linked home: the home resolved, the rest as it stands
+      {std::nullopt, (temp.path() / "bare-home-link").string(), Canonical(bareHome) + "/.local/share"},
       {std::nullopt, std::nullopt, std::nullopt},
       {std::nullopt, "relative-home", std::nullopt},
   };
