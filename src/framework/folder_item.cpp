@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "framework/exceptions.h"
+#include "framework/os.h"
 
 namespace fw {
 namespace {
@@ -51,8 +52,6 @@ std::string ResolveAlias(const std::string& path) {
   if (error) return path;
   return target.string();
 }
-
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 [[noreturn]] void RaiseCannotList(const std::string& path, int error) {
   throw IOException("The folder \"" + path + "\" cannot be listed: " + SystemReason(error) + ".");

@@ -1,4 +1,5 @@
 #include "framework/localization.h"
+#include "framework/os.h"
 
 #include <sys/stat.h>
 
@@ -204,15 +205,6 @@ std::string LanguageInEffect() {
     return LanguagePart(setting);
   }
   return "";
-}
-
-std::filesystem::path ExecutableFolder() {
-  static const std::filesystem::path folder = [] {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : executable.parent_path();
-  }();
-  return folder;
 }
 
 // Parsed files, kept while the file on disk stays the same.

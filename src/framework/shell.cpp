@@ -19,6 +19,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/shell_command.h"
+#include "framework/os.h"
 
 extern char** environ;
 
@@ -33,23 +34,13 @@ constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 // Without a way to be told that the child has ended, the wait looks again this often.
 constexpr int kPollWithoutPidfdMs = 20;
 
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// The folder of the running executable, where the program's own helper tools are installed.
-std::string ExecutableFolder() {
-  std::error_code error;
-  auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::string();
-  return executable.parent_path().string();
-}
-
 // The caller's PATH with the executable's folder added at the end, so that a tool of the system
 // wins and the program's own helper is found where the system has none. An empty PATH would make
 // the shell search the current folder, so it is treated like a missing one.
 std::string SearchPath() {
   const char* caller = getenv("PATH");
   std::string path = (caller && *caller) ? caller : kDefaultPath;
-  std::string own = ExecutableFolder();
+  std::string own = ExecutableFolder().string();
   // A folder whose name holds a colon cannot be one entry of PATH; it is left out rather than
   // split into two wrong entries.
   if (!own.empty() && own.find(':') == std::string::npos) path += ":" + own;

@@ -1,4 +1,5 @@
 #include "platform/registry_file.h"
+#include "framework/os.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -22,8 +23,6 @@ namespace {
 constexpr std::string_view kHeader = "font-registry 1";
 constexpr std::string_view kHeaderName = "font-registry ";
 constexpr std::string_view kTrailer = "end ";
-
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // The entries this process last wrote to each registry, with the identity of the file it wrote.
 // A run unregisters its fonts one by one, each a change of the registry; while the file is still
@@ -57,7 +56,7 @@ void KeepWrittenVersion(const std::filesystem::path& file, WrittenVersion versio
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
-  throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + SystemReason(error) + ".");
+  throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + fw::SystemReason(error) + ".");
 }
 
 // Whether a byte is written as it is: printable ASCII other than the backslash. Everything else

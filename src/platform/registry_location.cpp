@@ -10,13 +10,12 @@
 #include <system_error>
 
 #include "platform/registry_file.h"
+#include "framework/os.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kFolderName = "font-registry";
-
-std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 const char* AbsoluteVariable(const char* name) {
   const char* value = getenv(name);
@@ -26,7 +25,7 @@ const char* AbsoluteVariable(const char* name) {
 void MakeFolder(const std::filesystem::path& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be created: " +
-                                SystemReason(errno) + ".");
+                                fw::SystemReason(errno) + ".");
   }
 }
 
@@ -51,7 +50,7 @@ void CheckPrivateFolder(const std::filesystem::path& folder) {
   struct stat status;
   if (lstat(folder.c_str(), &status) != 0) {
     throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be examined: " +
-                                SystemReason(errno) + ".");
+                                fw::SystemReason(errno) + ".");
   }
   if (S_ISLNK(status.st_mode)) refuse("it is a symbolic link");
   if (!S_ISDIR(status.st_mode)) refuse("it is not a folder");
