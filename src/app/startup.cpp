@@ -1,10 +1,12 @@
 #include "app/startup.h"
 
 #include <exception>
+#include <iostream>
 #include <utility>
 
 #include "framework/application.h"
 #include "framework/event_loop.h"
+#include "framework/exceptions.h"
 #include "framework/runtime.h"
 #include "ui/main_menu_bar.h"
 
@@ -23,9 +25,16 @@ int ProgramMain() {
   try {
     _Main();
   } catch (...) {
-    // Only the default handling itself can fail this way. The process still ends in order: the
-    // finalisers run and the exit status says it failed.
+    // Only the default handling itself can fail this way, when not even its dialog can be shown.
+    // The process still ends in order: what went wrong goes to the standard error, the finalisers
+    // run and the exit status says it failed.
     fw::_RuntimeNote("exception pending after _Main");
+    try {
+      throw;
+    } catch (const fw::RuntimeException& error) {
+      std::cerr << error.Message() << "\n";
+    } catch (...) {
+    }
     fw::_RuntimeSetExitStatus(1);
   }
   fw::RuntimePerformFinalizers();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/event_loop.h"
+#include "framework/exceptions.h"
 #include "framework/menu.h"
 #include "framework/text.h"
 
@@ -54,6 +55,7 @@ class TerminalFrontEnd : public FrontEnd {
   TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
   std::optional<std::size_t> ShowDialog(const DialogContent& content) override {
+    ShowMenuBarIfChanged();
     out_ << "\n";
     if (!content.title.empty()) out_ << "[" << Shown(content.title) << "]\n";
     out_ << Shown(content.message) << "\n";
@@ -82,16 +84,12 @@ class TerminalFrontEnd : public FrontEnd {
     out_ << "  " << Shown(content.applicationName) << "\n";
     out_ << "  Version " << Shown(content.version) << "\n";
     if (!content.notice.empty()) out_ << "  " << Shown(content.notice) << "\n";
-    out_.flush();
+    Flush();
   }
 
-  void ShowMenuBar(const Ref<MenuBar>& menuBar) override {
-    menuBar_ = menuBar;
-    if (!menuBar_) return;
-    out_ << "Menu bar:\n";
-    for (std::size_t i = 0; i < menuBar_->Count(); ++i) PrintMenu(menuBar_->Item(i), 1);
-    out_.flush();
-  }
+  // The menu bar is written out when the user is next asked for something, so that it shows the
+  // texts the items have by then, and written again whenever they have changed since.
+  void ShowMenuBar(const Ref<MenuBar>& menuBar) override { menuBar_ = menuBar; }
 
   bool WaitForMenuChoice() override {
     if (!HasMenuItems()) return false;
@@ -106,20 +104,37 @@ class TerminalFrontEnd : public FrontEnd {
   // Writes the prompt, flushes and reads one line. At the end of the input it ends the prompt's
   // line and gives false.
   bool ReadLine(const std::string& prompt, std::string& line) {
+    ShowMenuBarIfChanged();
     out_ << prompt;
-    out_.flush();
+    Flush();
     if (std::getline(in_, line)) return true;
     out_ << "\n";
-    out_.flush();
+    Flush();
     return false;
   }
 
-  void PrintMenu(const Ref<MenuItem>& item, int depth) {
+  // What cannot be shown cannot be answered: a failed write ends the call rather than letting
+  // the program go on as if the user had seen it.
+  void Flush() {
+    out_.flush();
+    if (!out_) throw IOException("The terminal's output cannot be written to.");
+  }
+
+  void ShowMenuBarIfChanged() {
+    if (!menuBar_) return;
+    std::string shown = "Menu bar:\n";
+    for (std::size_t i = 0; i < menuBar_->Count(); ++i) AppendMenu(menuBar_->Item(i), 1, shown);
+    if (shown == menuBarShown_) return;
+    out_ << shown;
+    menuBarShown_ = shown;
+  }
+
+  static void AppendMenu(const Ref<MenuItem>& item, int depth, std::string& shown) {
     if (!item->Visible) return;
-    out_ << std::string(2 * depth, ' ') << Shown(item->Text);
-    if (!item->Shortcut.empty()) out_ << "    " << Shown(item->Shortcut);
-    out_ << "\n";
-    for (std::size_t i = 0; i < item->Count(); ++i) PrintMenu(item->Item(i), depth + 1);
+    shown += std::string(2 * depth, ' ') + Shown(item->Text);
+    if (!item->Shortcut.empty()) shown += "    " + Shown(item->Shortcut);
+    shown += "\n";
+    for (std::size_t i = 0; i < item->Count(); ++i) AppendMenu(item->Item(i), depth + 1, shown);
   }
 
   // The items the user can choose: the visible commands (items without children) below the
@@ -182,6 +197,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::istream& in_;
   std::ostream& out_;
   Ref<MenuBar> menuBar_;
+  std::string menuBarShown_;  // the menu bar as last written out
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/application.h"
+#include "framework/exceptions.h"
 #include "framework/menu.h"
 #include "framework/runtime.h"
 #include "framework/text.h"
@@ -93,6 +94,17 @@ TEST(TerminalFrontEnd, ShowsTheAboutPanel) {
   EXPECT_EQ(out.str(), "\nAbout test-font-deactivator\n  test-font-deactivator\n  Version 1.0.3 (18)\n  The notice.\n");
 }
 
+// What cannot be shown cannot be answered: the dialog ends with an exception before it reads an
+// answer, and so does the About panel.
+TEST(TerminalFrontEnd, OutputThatCannotBeWrittenRaisesIOException) {
+  std::istringstream in("1\n");
+  std::ostream out(nullptr);  // every write fails
+  auto frontEnd = MakeTerminalFrontEnd(in, out);
+  EXPECT_THROW(frontEnd->ShowDialog(kQuestion), IOException);
+  EXPECT_EQ(in.tellg(), 0);
+  EXPECT_THROW(frontEnd->ShowAboutPanel({"test-font-deactivator", "1.0.3 (18)", ""}), IOException);
+}
+
 // An application with a File menu of an About item (its handler counts) and a Quit item.
 class MenuFixture : public ::testing::Test {
  protected:
@@ -138,6 +150,29 @@ TEST_F(MenuFixture, ShowsTheMenuBarWithItsTextsAndShortcuts) {
   auto answered = AnswerWithMenu("");
   EXPECT_EQ(answered.output.rfind("Menu bar:\n  File\n    About test-font-deactivator\n    Quit    Cmd+Q\n", 0), 0u)
       << answered.output;
+}
+
+// The menu bar is written out when the user is first asked for something, with the texts its items
+// have by then, and again before a later dialog or prompt only when a text has changed.
+TEST_F(MenuFixture, TheMenuBarIsShownWhenFirstAskedAndAgainOnlyWhenItChanged) {
+  std::istringstream in("1\n1\n1\n");
+  std::ostringstream out;
+  auto frontEnd = MakeTerminalFrontEnd(in, out);
+  frontEnd->ShowMenuBar(bar_);
+  EXPECT_EQ(out.str(), "");
+  auto about = bar_->Item(0)->Item(0);
+  about->Text = "About Renamed";
+  const std::string renamedBar = "Menu bar:\n  File\n    About Renamed\n    Quit    Cmd+Q\n";
+  const DialogContent done{"Done.", "", {"OK"}};
+
+  frontEnd->ShowDialog(done);
+  EXPECT_EQ(out.str().rfind(renamedBar + "\nDone.\n", 0), 0u) << out.str();
+  frontEnd->ShowDialog(done);
+  EXPECT_EQ(Occurrences(out.str(), "Menu bar:"), 1u) << out.str();
+  about->Text = "About Again";
+  frontEnd->ShowDialog(done);
+  EXPECT_EQ(Occurrences(out.str(), "Menu bar:"), 2u) << out.str();
+  EXPECT_NE(out.str().find("Menu bar:\n  File\n    About Again\n    Quit    Cmd+Q\n\nDone.\n"), std::string::npos);
 }
 
 TEST_F(MenuFixture, MenuItemsCanBeChosenAtADialogsPrompt) {

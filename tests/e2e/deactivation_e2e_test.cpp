@@ -33,7 +33,7 @@ using testing_support::SandboxHome;
 const std::string kProgramName = "test-font-deactivator";
 const std::string kDialogPrompt =
     "Answer with a button's number or caption, or choose a menu item by its text or shortcut: ";
-const std::string kMenuBar = "Menu bar:\n  File\n    About\n    Quit    Cmd+Q\n";
+const std::string kMenuBar = "Menu bar:\n  File\n    About " + kProgramName + "\n    Quit    Cmd+Q\n";
 const std::string kAdvice = "Log out if the test-installed fonts are still activated.";
 
 // A dialog as the terminal shows it: an empty line, the message, the explanation (when there is
@@ -238,7 +238,7 @@ TEST(Deactivation, SpeaksJapaneseWhenTheLanguageIsJapanese) {
   const auto result = home.RunDeactivator("?\n1\n1\n", "ja_JP.UTF-8");
   ExpectEnded(result, 0);
   const std::string expected =
-      "Menu bar:\n  ファイル\n    About\n    Quit    Cmd+Q\n" +
+      "Menu bar:\n  ファイル\n    " + kProgramName + " について\n    Quit    Cmd+Q\n" +
       Dialog("Glyphs 3でテストインストールしたフォントを無効にします。", "", {"実行", "実行しない"}) +
       "Answer with 1 or 2, or with a caption (実行, 実行しない); or choose a menu item (" + kProgramName +
       " について, Quit, Cmd+Q).\n" + kDialogPrompt +

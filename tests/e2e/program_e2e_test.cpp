@@ -37,8 +37,9 @@ TEST(Program, ShowsItsMenuBarAndQuitsWithZero) {
     std::string menuBar;
   };
   const Case cases[] = {
-      {std::nullopt, "Menu bar:\n  File\n    About\n    Quit    Cmd+Q\n"},
-      {"ja_JP.UTF-8", "Menu bar:\n  ファイル\n    About\n    Quit    Cmd+Q\n"},
+      // The About item's label is set when the program opens, before the menu bar is first shown.
+      {std::nullopt, "Menu bar:\n  File\n    About test-font-deactivator\n    Quit    Cmd+Q\n"},
+      {"ja_JP.UTF-8", "Menu bar:\n  ファイル\n    test-font-deactivator について\n    Quit    Cmd+Q\n"},
   };
   for (const auto& c : cases) {
     auto result = RunProgram(home, c.locale, "");

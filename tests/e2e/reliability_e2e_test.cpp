@@ -398,6 +398,24 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
   }
 }
 
+// Tried: the program's standard output is a full device, so not even the question can be shown.
+// Must hold: nothing is unregistered, the failure is said on the standard error, and the status is 1.
+TEST(Reliability, AnOutputThatCannotBeWrittenEndsTheRunBeforeItTouchesAnything) {
+  SandboxHome home;
+  const auto font = ServedFontFile(home.glyphsTemp() / "Kept.ttf");
+  TestInstall({font});
+  const auto before = SessionFonts();
+  testing_support::ChildOptions options;
+  options.arguments = {"-c", "exec \"$0\" >/dev/full", (testing_support::BinFolder() / "test-font-deactivator").string()};
+  options.standardInput = kRunThenQuit;
+  const ChildResult run = testing_support::RunChild("/bin/sh", options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+  EXPECT_THAT(run.standardError, HasSubstr("The terminal's output cannot be written to."));
+  EXPECT_EQ(SessionFonts(), before);
+  EXPECT_EQ(before.size(), 1u);
+}
+
 TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
   // Tried: 8 test-install processes started together, each registering 100 fonts of its own for
   // the session. Must hold: every one ends with success, and the session registry then holds all
