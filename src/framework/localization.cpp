@@ -98,10 +98,11 @@ std::optional<Catalog> ParsePo(const std::string& contents) {
   Entry entry;
 
   // Ends the current entry and keeps it when it is a usable translation. A message without a
-  // translation makes the file malformed.
+  // msgstr line makes the file malformed; an empty msgstr is a message not translated yet.
   const auto finish = [&]() -> bool {
     if (entry.hasMsgid && !entry.hasMsgstr) return false;
-    if (entry.hasMsgstr && !entry.fuzzy && !entry.hasContext && !entry.hasPlural && !entry.msgid.empty())
+    if (entry.hasMsgstr && !entry.fuzzy && !entry.hasContext && !entry.hasPlural && !entry.msgid.empty() &&
+        !entry.msgstr.empty())
       catalog.emplace(entry.msgid, entry.msgstr);
     entry = Entry();
     return true;

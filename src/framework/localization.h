@@ -20,9 +20,10 @@ namespace fw {
 //   of its colon-separated list), LC_ALL, LC_MESSAGES and LANG, by its language part;
 // - "C", "POSIX", no setting at all, or a code that is no plain language name selects none.
 //
-// What a lookup gives: the entry's msgstr when the localisation has an entry for the key, even when
-// that msgstr is empty (an empty translation stays empty); otherwise the default. Fuzzy entries,
-// the header entry, entries with a context or plural forms, and obsolete entries count as absent.
+// What a lookup gives: the entry's msgstr when the localisation has a translation for the key;
+// otherwise the default. As gettext reads a .po file, an empty msgstr (a message not translated
+// yet), fuzzy entries, the header entry, entries with a context or plural forms, and obsolete
+// entries count as absent.
 // A missing, unreadable or malformed file counts as a localisation without entries: a broken
 // translation must not keep the program from showing its own texts.
 class SystemObject {

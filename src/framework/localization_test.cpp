@@ -74,7 +74,7 @@ msgstr "Don’t Run 実行"
       {"Plain", "Schlicht"},
       {"Escapes", "tab\there \"quoted\" back\\slash\nnew line AB"},
       {"MultiLine", "Erste Zeile"},
-      {"Empty", ""},  // an empty translation stays empty
+      {"Empty", kDefault},  // not translated yet
       {"Fuzzy", kDefault},
       {"Context", kDefault},
       {"Plural", kDefault},

@@ -46,6 +46,7 @@ TEST(RegExTools, EdgeCases) {
     std::string expected;
     std::vector<std::string> boxes;  // message boxes shown, in order
     bool makesRegEx;
+    bool caseSensitive = true;
   };
   const Case cases[] = {
       {"MachStr, empty source", Routine::MachStr, "", "a", 0, "", "", {}, false},
@@ -72,6 +73,10 @@ TEST(RegExTools, EdgeCases) {
        "com_apple_ats_name_postscript = (\n    \"Demo\"\r\n)\t", "\\s+", 0, "",
        "com_apple_ats_name_postscript=(\"Demo\")", {}, true},
       {"ReplaceAll leaves a text without white space", Routine::ReplaceAll, "abc", "\\s+", 0, "", "abc", {}, true},
+      {"ReplaceAll minds case when asked", Routine::ReplaceAll, "xAx", "a", 0, "-", "xAx", {}, true, true},
+      {"ReplaceAll ignores case when asked", Routine::ReplaceAll, "xAx", "a", 0, "-", "x-x", {}, true, false},
+      {"MachStr minds case when asked", Routine::MachStr, "xAx", "a", 0, "", "", {}, true, true},
+      {"MachStr ignores case when asked", Routine::MachStr, "xAx", "a", 0, "", "A", {}, true, false},
   };
 
   for (const auto& c : cases) {
@@ -80,8 +85,8 @@ TEST(RegExTools, EdgeCases) {
     const auto before = fw::New<fw::RegEx>();
     RegExTools::reg = before;
     const std::string result = c.routine == Routine::MachStr
-                                   ? RegExTools::MachStr(c.source, c.pattern, c.start, true)
-                                   : RegExTools::ReplaceAll(c.source, c.pattern, c.replacement, true);
+                                   ? RegExTools::MachStr(c.source, c.pattern, c.start, c.caseSensitive)
+                                   : RegExTools::ReplaceAll(c.source, c.pattern, c.replacement, c.caseSensitive);
     EXPECT_EQ(result, c.expected);
     std::vector<std::string> boxes;
     for (const auto& dialog : frontEnd->dialogs()) {

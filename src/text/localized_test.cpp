@@ -80,17 +80,19 @@ TEST(Localized, EachConstantLooksUpItsKeyWithTheCodeItWasGiven) {
   }
 }
 
-TEST(Localized, EveryCallLooksUpAnewAndAnEmptyTranslationStaysEmpty) {
+// A localisation whose entries are not translated yet (empty msgstr, as msgmerge leaves a new
+// key) shows the English texts, never blank captions.
+TEST(Localized, EveryCallLooksUpAnewAndAnUntranslatedEntryGivesTheDefault) {
   TempDir resources;
   ScopedResourceFolder folder(resources.path());
   ScopedLanguage japanese("ja_JP.UTF-8");
   resources.Write("ja.po", MarkerPo("before:"));
   EXPECT_EQ(Localized::kRun(""), "before:Localized.kRun");
 
-  std::string empty;
-  for (const auto& c : kConstants) empty += "msgid \"" + std::string(c.key) + "\"\nmsgstr \"\"\n\n";
-  resources.Write("ja.po", empty);
-  for (const auto& c : kConstants) EXPECT_EQ(c.text(""), "") << c.key;
+  std::string untranslated;
+  for (const auto& c : kConstants) untranslated += "msgid \"" + std::string(c.key) + "\"\nmsgstr \"\"\n\n";
+  resources.Write("ja.po", untranslated);
+  for (const auto& c : kConstants) EXPECT_EQ(c.text(""), c.english) << c.key;
 }
 
 TEST(Localized, TheJapaneseLocalisationTranslatesEveryConstant) {
