@@ -8,13 +8,12 @@ packages=(
   libgtest-dev libgmock-dev
   libpcre2-dev
   libfontconfig-dev libfreetype-dev fontconfig fonts-dejavu-core
-  gettext-base
 )
 # Extra packages for a target, e.g. `install-deps.sh fuzz`.
 for extra in "$@"; do
   case "$extra" in
-    fuzz|sanitize) packages+=(clang libclang-rt-dev) ;;
-    bench) packages+=(valgrind) ;;
+    # llvm brings the symbolizer that names the functions in a fuzzer's crash report.
+    fuzz) packages+=(clang libclang-rt-dev llvm) ;;
     *) echo "install-deps: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done
@@ -32,6 +31,6 @@ if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install ${missing[*]}" >&2; exit 1; }
   sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo clears the environment, so the setting is passed on the command line.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -178,6 +178,8 @@ TEST(Shell, ExecutableFolderComesLastOnPathSoTheSystemsToolWins) {
 }
 
 TEST(Shell, ALineOfLiteralWordsIsStartedDirectlyAndAnyOtherByTheShell) {
+  // A known PATH: the shell's words for a missing command depend on what it finds on the way.
+  ScopedEnv path("PATH", "/usr/bin:/bin");
   TempDir temp;
   // A script without an interpreter line cannot be started directly; the shell runs it itself.
   const auto script = temp.Write("plain script", "echo ran \"$1\"\n");

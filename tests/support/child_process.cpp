@@ -199,6 +199,18 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
   return result;
 }
 
-std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+namespace {
+std::filesystem::path& BinFolderSet() {
+  static std::filesystem::path folder;
+  return folder;
+}
+}  // namespace
+
+std::filesystem::path BinFolder() {
+  if (!BinFolderSet().empty()) return BinFolderSet();
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+void SetBinFolder(const std::filesystem::path& folder) { BinFolderSet() = folder; }
 
 }  // namespace testing_support

@@ -33,7 +33,9 @@ struct ChildResult {
 // std::runtime_error when the process cannot be started.
 ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& options = {});
 
-// The folder of the running test executable, where the program and its tools are built.
+// The folder of the running test executable, where the program and its tools are built, unless
+// SetBinFolder has named another for this process.
 std::filesystem::path BinFolder();
+void SetBinFolder(const std::filesystem::path& folder);
 
 }  // namespace testing_support

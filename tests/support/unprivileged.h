@@ -18,7 +18,9 @@ struct UnprivilegedResult {
 // 'nobody' (uid and gid 65534): root reads any folder, so permission checks only show as another
 // user. The child reports through its exit status and is killed after `timeLimit`. `check` must not
 // use test assertions (they would be recorded in the child); it answers whether all held. Anything
-// it touches must be reachable by that user.
+// it touches must be reachable by that user. The build folder may not be (a checkout in root's
+// home), so the child is given a copy of the program and its tools in a folder open to all: it is
+// BinFolder() there, and first on PATH.
 UnprivilegedResult RunUnprivileged(const std::function<bool()>& check,
                                    std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
 
