@@ -1,5 +1,4 @@
 #include "framework/localization.h"
-#include "framework/os.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
+
+#include "framework/os.h"
 
 namespace fw {
 namespace {

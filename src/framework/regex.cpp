@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include "framework/exceptions.h"
@@ -44,9 +46,49 @@ std::string RegExMatch::SubExpressionString(int index) const {
 
 RegEx::RegEx() : options_(New<RegExOptions>()) {}
 
+namespace {
+
+// Patterns compiled lately, shared by every RegEx: a caller that makes a new RegEx for each text
+// (one per font file, say) would otherwise compile the same pattern each time. A compiled pattern
+// is never changed after it is made, so sharing it is safe; the oldest goes when the cache is full.
+class CompiledPatterns {
+ public:
+  std::shared_ptr<const RegEx::Compiled> Find(const std::string& pattern, bool caseSensitive);
+  void Keep(std::shared_ptr<const RegEx::Compiled> compiled);
+
+ private:
+  static constexpr std::size_t kCapacity = 32;
+  std::mutex mutex_;
+  std::deque<std::shared_ptr<const RegEx::Compiled>> patterns_;
+};
+
+CompiledPatterns& SharedPatterns() {
+  static CompiledPatterns patterns;
+  return patterns;
+}
+
+}  // namespace
+
+std::shared_ptr<const RegEx::Compiled> CompiledPatterns::Find(const std::string& pattern, bool caseSensitive) {
+  std::lock_guard lock(mutex_);
+  for (const auto& compiled : patterns_)
+    if (compiled->pattern == pattern && compiled->caseSensitive == caseSensitive) return compiled;
+  return nullptr;
+}
+
+void CompiledPatterns::Keep(std::shared_ptr<const RegEx::Compiled> compiled) {
+  std::lock_guard lock(mutex_);
+  if (patterns_.size() == kCapacity) patterns_.pop_front();
+  patterns_.push_back(std::move(compiled));
+}
+
 std::shared_ptr<const RegEx::Compiled> RegEx::Compile() {
   const bool caseSensitive = options_->CaseSensitive;
   if (compiled_ && compiled_->pattern == SearchPattern && compiled_->caseSensitive == caseSensitive) return compiled_;
+  if (auto shared = SharedPatterns().Find(SearchPattern, caseSensitive)) {
+    compiled_ = std::move(shared);
+    return compiled_;
+  }
 
   // PCRE2_MATCH_INVALID_UTF lets a subject hold bytes that are not valid UTF-8: they are matched by
   // nothing, where plain UTF mode would refuse the whole subject.
@@ -56,12 +98,16 @@ std::shared_ptr<const RegEx::Compiled> RegEx::Compile() {
   PCRE2_SIZE errorOffset = 0;
   pcre2_code* code = pcre2_compile(Bytes(SearchPattern), SearchPattern.size(), options, &error, &errorOffset, nullptr);
   if (!code) throw RegExSearchPatternException(ErrorMessage(error));
+  // Machine code for the pattern where the engine can make it; matching is the same without it,
+  // only slower, so a failure here is no error.
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
 
   auto compiled = std::make_shared<Compiled>();
   compiled->pattern = SearchPattern;
   compiled->caseSensitive = caseSensitive;
   compiled->code.reset(code);
   compiled_ = std::move(compiled);
+  SharedPatterns().Keep(compiled_);
   return compiled_;
 }
 

@@ -63,8 +63,9 @@ class RegEx {
   // target without a match comes back unchanged.
   std::string Replace(const std::string& target);
 
+  struct Compiled;  // a pattern compiled with its options
+
  private:
-  struct Compiled;
   std::shared_ptr<const Compiled> Compile();
 
   Ref<RegExOptions> options_;

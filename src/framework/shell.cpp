@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "framework/exceptions.h"
-#include "framework/shell_command.h"
 #include "framework/os.h"
+#include "framework/shell_command.h"
 
 extern char** environ;
 

@@ -108,12 +108,13 @@ ProcessRegistry& Process() {
 
 // Runs `change` on the entries of `scope`: in memory for the process, under the file's lock for
 // the others.
-void Change(FontScope scope, const std::function<bool(std::vector<RegisteredFont>&)>& change) {
+void Change(FontScope scope, const std::function<void(RegistryEdit&)>& change) {
   if (scope == FontScope::Process) {
     auto& process = Process();
     std::lock_guard lock(process.mutex);
-    auto copy = process.index.entries;
-    if (change(copy)) process.index.Rebuild(std::move(copy));
+    RegistryEdit edit(process.index.entries);
+    change(edit);
+    if (edit.changed()) process.index.Rebuild(std::move(process.index.entries));
     return;
   }
   const bool session = scope == FontScope::Session;
@@ -154,15 +155,15 @@ RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
     if (!face.postScript.empty()) entry.postScriptNames.push_back(face.postScript);
   }
   RegistrationOutcome outcome{true, ""};
-  Change(scope, [&](std::vector<RegisteredFont>& entries) {
+  Change(scope, [&](RegistryEdit& edit) {
+    const auto& entries = edit.entries();
     auto same = [&](const RegisteredFont& e) { return e.canonicalPath == entry.canonicalPath; };
     if (std::any_of(entries.begin(), entries.end(), same)) {
       outcome = {false, "the file " + Quoted(absolute) + " is already registered at the " + ScopeName(scope) + " scope"};
-      return false;
+      return;
     }
     entry.order = NextOrder(LargestOrder(entries) + 1);
-    entries.push_back(entry);
-    return true;
+    edit.Append(entry);
   });
   return outcome;
 }
@@ -172,15 +173,15 @@ RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope)
   const std::string absolute = AbsolutePath(path);
   const std::string identity = Identity(absolute);
   RegistrationOutcome outcome{true, ""};
-  Change(scope, [&](std::vector<RegisteredFont>& entries) {
+  Change(scope, [&](RegistryEdit& edit) {
+    const auto& entries = edit.entries();
     auto it = std::find_if(entries.begin(), entries.end(),
                            [&](const RegisteredFont& e) { return SameFile(e, identity, absolute); });
     if (it == entries.end()) {
       outcome = {false, "the file " + Quoted(absolute) + " is not registered at the " + ScopeName(scope) + " scope"};
-      return false;
+      return;
     }
-    entries.erase(it);
-    return true;
+    edit.Erase(static_cast<std::size_t>(it - entries.begin()));
   });
   return outcome;
 }

@@ -77,10 +77,7 @@ TEST(NSFontMBS, SeesChangesMadeByOtherProcessesToTheRegistryFiles) {
   ASSERT_NE(at, std::string::npos);
   text[at] = 'B';
   {
-    RegistryFile(file).Update([&](auto& entries) {
-      entries = DecodeRegistry(text, file.string());
-      return true;
-    });
+    RegistryFile(file).Update([&](RegistryEdit& edit) { edit.Replace(DecodeRegistry(text, file.string())); });
   }
   EXPECT_FALSE(NSFontMBS::fontWithName("A-Regular", 10.0));
   ASSERT_TRUE(NSFontMBS::fontWithName("B-Regular", 10.0));
@@ -108,10 +105,7 @@ TEST(NSFontMBS, AnswersAmongThousandsOfRegisteredFonts) {
   }
   entries.back().path = font.string();
   std::filesystem::create_directories(RegistryFilePath(FontScope::Session).parent_path());
-  RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](auto& current) {
-    current = entries;
-    return true;
-  });
+  RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](RegistryEdit& edit) { edit.Replace(entries); });
   // Only the entry whose file exists is served; how fast the index answers is the benchmark's
   // business.
   for (int i = 0; i < kFonts; ++i) {

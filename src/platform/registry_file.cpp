@@ -1,5 +1,4 @@
 #include "platform/registry_file.h"
-#include "framework/os.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,6 +15,8 @@
 #include <optional>
 #include <ctime>
 #include <system_error>
+
+#include "framework/os.h"
 
 namespace platform {
 namespace {
@@ -198,38 +199,38 @@ std::string AssembleRegistry(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The lines of `entries`, taking the line of an entry that stands unchanged, in the same order, in
-// `previous` from `previousLines` instead of encoding it again: a change adds or removes an entry
-// or two, and a run that unregisters its fonts one by one would otherwise encode the whole registry
-// once per font.
-std::vector<std::string> EncodeLines(const std::vector<RegisteredFont>& entries,
-                                     const std::vector<RegisteredFont>& previous,
-                                     std::vector<std::string>& previousLines) {
+std::vector<std::string> EncodeLines(const std::vector<RegisteredFont>& entries) {
   std::vector<std::string> lines;
   lines.reserve(entries.size());
-  // Without the lines of the previous version (it was read from the file), there is nothing to take.
-  std::size_t next = previousLines.size() == previous.size() ? 0 : previous.size();
-  for (const auto& entry : entries) {
-    std::size_t match = next;
-    while (match < previous.size() && !(previous[match] == entry)) ++match;
-    if (match < previous.size()) {
-      lines.push_back(std::move(previousLines[match]));
-      next = match + 1;
-    } else {
-      lines.push_back(EncodeEntry(entry));
-    }
-  }
+  for (const auto& entry : entries) lines.push_back(EncodeEntry(entry));
   return lines;
 }
 
 }  // namespace
 
-std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
-  std::vector<std::string> lines;
-  lines.reserve(entries.size());
-  for (const auto& entry : entries) lines.push_back(EncodeEntry(entry));
-  return AssembleRegistry(lines);
+RegistryEdit::RegistryEdit(std::vector<RegisteredFont>& entries, std::vector<std::string>* lines)
+    : entries_(entries), lines_(lines) {}
+
+void RegistryEdit::Append(RegisteredFont entry) {
+  if (lines_) lines_->push_back(EncodeEntry(entry));
+  entries_.push_back(std::move(entry));
+  changed_ = true;
 }
+
+void RegistryEdit::Erase(std::size_t index) {
+  if (index >= entries_.size()) return;
+  if (lines_) lines_->erase(lines_->begin() + static_cast<std::ptrdiff_t>(index));
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  changed_ = true;
+}
+
+void RegistryEdit::Replace(std::vector<RegisteredFont> entries) {
+  entries_ = std::move(entries);
+  if (lines_) *lines_ = EncodeLines(entries_);
+  changed_ = true;
+}
+
+std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) { return AssembleRegistry(EncodeLines(entries)); }
 
 std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file) {
   auto damaged = [&](std::size_t line, const std::string& what) {
@@ -304,7 +305,7 @@ RegistryFileIdentity RegistryFile::Identity() const {
   return {true, status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim)};
 }
 
-void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)>& change) const {
+void RegistryFile::Update(const std::function<void(RegistryEdit&)>& change) const {
   Descriptor lock(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.fd < 0) Fail(LockPath(), "lock file cannot be opened", errno);
   // The kernel drops the lock when its holder dies, so a writer killed here never blocks the next.
@@ -312,12 +313,23 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
     if (errno != EINTR) Fail(LockPath(), "lock file cannot be locked", errno);
   }
 
-  // A damaged registry stops the change here, before anything is written.
-  WrittenVersion previous = TakeWrittenVersion(file_, Identity()).value_or(WrittenVersion{});
-  if (!previous.identity.exists) previous.entries = Read();
-  auto entries = previous.entries;
-  if (!change(entries)) return;
-  std::vector<std::string> lines = EncodeLines(entries, previous.entries, previous.lines);
+  // A damaged registry stops the change here, before anything is written. While the lock is held
+  // no one else writes, so the version read now stays the current one.
+  const auto current = Identity();
+  WrittenVersion version = TakeWrittenVersion(file_, current).value_or(WrittenVersion{});
+  if (!version.identity.exists) {
+    version.entries = Read();
+    version.lines = EncodeLines(version.entries);
+    version.identity = current;
+  }
+  // The change works on the version itself, not a copy: should the write fail, the version is
+  // dropped with it, and the next change reads the file again.
+  RegistryEdit edit(version.entries, &version.lines);
+  change(edit);
+  if (!edit.changed()) {
+    KeepWrittenVersion(file_, std::move(version));
+    return;
+  }
 
   // The next version's file is ours alone while we hold the lock; one left by a writer that died
   // before its rename is simply replaced.
@@ -330,7 +342,7 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
     unlink(fresh.c_str());
     Fail(what, doing, error);
   };
-  if (!WriteAll(out.fd, AssembleRegistry(lines))) abandon(fresh, "(the new version) cannot be written");
+  if (!WriteAll(out.fd, AssembleRegistry(version.lines))) abandon(fresh, "(the new version) cannot be written");
 
   // The file system's clock may be coarser than the rate of changes, so the new version is
   // stamped strictly later than the one it replaces: readers that cache the registry compare the
@@ -338,13 +350,13 @@ void RegistryFile::Update(const std::function<bool(std::vector<RegisteredFont>&)
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::int64_t stamp = Nanoseconds(now);
-  const auto replaced = Identity();
-  if (replaced.exists && stamp <= replaced.modifiedNanoseconds) stamp = replaced.modifiedNanoseconds + 1;
+  if (current.exists && stamp <= current.modifiedNanoseconds) stamp = current.modifiedNanoseconds + 1;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
   if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
   if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
-  KeepWrittenVersion(file_, {Identity(), std::move(entries), std::move(lines)});
+  version.identity = Identity();
+  KeepWrittenVersion(file_, std::move(version));
   if (!syncToDisk_) return;
   // Make the rename itself durable, so a crash right after it cannot bring the old version back.
   Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -53,6 +53,25 @@ struct RegistryFileIdentity {
   bool operator==(const RegistryFileIdentity&) const = default;
 };
 
+// The entries of a registry as a change sees them: it reads them and adds, removes or replaces
+// entries through this object, which keeps each entry's line in the file (when it is given them)
+// in step, so that a change encodes only what it adds.
+class RegistryEdit {
+ public:
+  explicit RegistryEdit(std::vector<RegisteredFont>& entries, std::vector<std::string>* lines = nullptr);
+
+  const std::vector<RegisteredFont>& entries() const { return entries_; }
+  void Append(RegisteredFont entry);
+  void Erase(std::size_t index);
+  void Replace(std::vector<RegisteredFont> entries);
+  bool changed() const { return changed_; }
+
+ private:
+  std::vector<RegisteredFont>& entries_;
+  std::vector<std::string>* lines_;
+  bool changed_ = false;
+};
+
 // A registry kept in one file, shared by every process of the user. A change takes an exclusive
 // lock on a separate lock file beside it, reads the current entries, writes the changed list to
 // a new file beside it and renames that over the registry, so concurrent writers lose nothing and
@@ -76,9 +95,9 @@ class RegistryFile {
   std::vector<RegisteredFont> Read() const;
   RegistryFileIdentity Identity() const;
 
-  // Runs `change` on the current entries under the lock. When it answers true, the changed
-  // entries become the registry; when false, nothing is written. The folder must exist.
-  void Update(const std::function<bool(std::vector<RegisteredFont>&)>& change) const;
+  // Runs `change` on the current entries under the lock. When it changed them, the changed
+  // entries become the registry; otherwise nothing is written. The folder must exist.
+  void Update(const std::function<void(RegistryEdit&)>& change) const;
 
  private:
   std::filesystem::path file_;

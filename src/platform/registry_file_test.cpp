@@ -67,19 +67,16 @@ TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
   testing_support::TempDir dir;
   RegistryFile registry(dir.path() / "fonts.registry");
   EXPECT_TRUE(registry.Read().empty());
-  registry.Update([](auto& entries) {
-    entries.push_back({"/a.ttf", "/a.ttf", {"A"}, 1});
-    return true;
-  });
-  registry.Update([](auto& entries) {
-    entries.push_back({"/b.ttf", "/b.ttf", {"B"}, 2});
-    return false;  // a change that is given up writes nothing
-  });
+  registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); });
+  const auto written = registry.Identity();
+  registry.Update([](RegistryEdit&) {});  // a change that changes nothing writes nothing
+  EXPECT_EQ(registry.Identity(), written);
   ASSERT_EQ(registry.Read().size(), 1u);
 
   const std::string damaged = ReadText(registry.Path()).substr(0, 20);
   dir.Write("fonts.registry", damaged);
-  EXPECT_THROW(registry.Update([](auto&) { return true; }), FontRegistryException);
+  EXPECT_THROW(registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); }),
+               FontRegistryException);
   EXPECT_EQ(ReadText(registry.Path()), damaged);
 }
 
@@ -87,18 +84,12 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
   testing_support::TempDir dir;
   RegistryFile registry(dir.path() / "fonts.registry");
   const auto add = [&](const std::string& path) {
-    registry.Update([&](auto& entries) {
-      entries.push_back({path, path, {}, entries.size() + 1});
-      return true;
-    });
+    registry.Update([&](RegistryEdit& edit) { edit.Append({path, path, {}, edit.entries().size() + 1}); });
   };
   add("/mine.ttf");
   add("/mine-too.ttf");
   add("/third.ttf");
-  registry.Update([](auto& entries) {
-    entries.erase(entries.begin() + 1);  // as an unregister does
-    return true;
-  });
+  registry.Update([](RegistryEdit& edit) { edit.Erase(1); });  // as an unregister does
   add("/mine-too.ttf");
   // What this process writes from its own last version is what a fresh encoding would write.
   const auto mine = registry.Read();
@@ -128,10 +119,7 @@ TEST(RegistryFile, EveryWriteChangesTheIdentityEvenWithinOneClockTick) {
   EXPECT_FALSE(previous.exists);
   for (int i = 0; i < 20; ++i) {
     // Same size each time: only the identity can tell the versions apart.
-    registry.Update([&](auto& entries) {
-      entries = {{"/" + std::to_string(i % 10) + ".ttf", "/x.ttf", {}, 1}};
-      return true;
-    });
+    registry.Update([&](RegistryEdit& edit) { edit.Replace({{"/" + std::to_string(i % 10) + ".ttf", "/x.ttf", {}, 1}}); });
     const auto now = registry.Identity();
     EXPECT_NE(now, previous);
     EXPECT_GT(now.modifiedNanoseconds, previous.modifiedNanoseconds);
@@ -142,10 +130,7 @@ TEST(RegistryFile, EveryWriteChangesTheIdentityEvenWithinOneClockTick) {
 TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
   testing_support::TempDir dir;
   RegistryFile registry(dir.path() / "fonts.registry");
-  registry.Update([](auto& entries) {
-    entries.push_back({"/a.ttf", "/a.ttf", {"A"}, 1});
-    return true;
-  });
+  registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); });
 
   // A writer that took the lock and had written half of its new version when it was killed.
   pid_t writer = fork();
@@ -172,10 +157,7 @@ TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
   waitpid(writer, &status, 0);
 
   ASSERT_EQ(registry.Read().size(), 1u);
-  registry.Update([](auto& entries) {
-    entries.push_back({"/b.ttf", "/b.ttf", {"B"}, 2});
-    return true;
-  });
+  registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); });
   EXPECT_EQ(registry.Read().size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(registry.NewFilePath()));
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/registry_file.h"
 #include "framework/os.h"
+#include "platform/registry_file.h"
 
 namespace platform {
 namespace {
