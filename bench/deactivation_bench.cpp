@@ -4,12 +4,16 @@
 //   deactivation-bench [--runs R] [N...]      (defaults: 5 runs, N = 100 and 1000)
 //
 // For each N, a sandbox home gets a Temp folder of N generated fonts with distinct PostScript
-// names, every second one registered for the session. Then, R times and alternating, it times
-// (a) the program, answered "Run" and then "Quit", with the half registered again beforehand,
-// outside the timing, and (b) N sequential runs of mdls on the same files, each started directly,
-// its output read and its end waited for. For context it also times (c) the same N runs of mdls,
-// each through /bin/sh -c, which shows what a shell process per file would add (the program's
-// Shell starts a command line of literal words directly, without one). A run that did not do its whole work stops the benchmark: a broken run is never timed.
+// names, every second one registered for the session. Its runtime folder, where the session's
+// registry lives, is in memory (/dev/shm) as a login session's is (/run/user/<uid>). Then, R times
+// and alternating, it times (a) the program, answered "Run" and then "Quit", with the half
+// registered again beforehand, outside the timing, and (b) N sequential runs of mdls on the same
+// files, each started directly, its output read and its end waited for. For context it also times
+// (c) the same N runs of mdls, each through /bin/sh -c, which shows what a shell process per file
+// would add (the program's Shell starts a command line of literal words directly, without one),
+// and (d) the program with the runtime folder on the disk instead, where replacing the registry
+// file once per unregistered font costs more. A run that did not do its whole work stops the
+// benchmark: a broken run is never timed.
 
 #include <unistd.h>
 
@@ -29,6 +33,7 @@
 #include "platform/font_registry.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 
@@ -58,6 +63,7 @@ struct Sample {
   double program = 0;  // seconds
   double floor = 0;
   double shellFloor = 0;
+  double programOnDisk = 0;
 };
 
 struct Measurement {
@@ -198,18 +204,50 @@ double TimeShellFloor(const std::filesystem::path& bin, const std::vector<BenchF
   });
 }
 
+// A runtime folder in memory for the sandbox's session, as a login session has one; removed with
+// the object.
+class MemoryRuntimeFolder {
+ public:
+  MemoryRuntimeFolder() {
+    std::string pattern = "/dev/shm/tfd-bench-run-XXXXXX";
+    if (!mkdtemp(pattern.data())) Broken("cannot make a runtime folder in /dev/shm, which the benchmark needs");
+    path_ = pattern;
+  }
+  ~MemoryRuntimeFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  MemoryRuntimeFolder(const MemoryRuntimeFolder&) = delete;
+  MemoryRuntimeFolder& operator=(const MemoryRuntimeFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// (d) The program's run with the session's runtime folder on the disk.
+double TimeProgramOnDisk(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
+                         const testing_support::RegistrySandbox& sandbox) {
+  testing_support::ScopedEnv onDisk("XDG_RUNTIME_DIR", sandbox.runtime().string());
+  InstallHalf(fonts);
+  return TimeProgram(bin, fonts, ChildEnvironment());
+}
+
 Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs) {
   std::printf("N = %zu: generating the fonts...\n", size);
   std::fflush(stdout);
   testing_support::RegistrySandbox sandbox;  // HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and TMPDIR
+  const MemoryRuntimeFolder runtime;
+  testing_support::ScopedEnv inMemory("XDG_RUNTIME_DIR", runtime.path().string());
   const auto fonts = MakeFonts(sandbox, size);
   const auto environment = ChildEnvironment();
 
-  // One untimed pair first, so that no run pays for caches that only the first one fills.
+  // One untimed round first, so that no run pays for caches that only the first one fills.
   InstallHalf(fonts);
   TimeProgram(bin, fonts, environment);
   TimeFloor(bin, fonts, environment);
   TimeShellFloor(bin, fonts, environment);
+  TimeProgramOnDisk(bin, fonts, sandbox);
 
   Measurement measurement{size, {}};
   for (int r = 0; r < runs; ++r) {
@@ -218,8 +256,11 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
     sample.program = TimeProgram(bin, fonts, environment);
     sample.floor = TimeFloor(bin, fonts, environment);
     sample.shellFloor = TimeShellFloor(bin, fonts, environment);
-    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms, through the shell %.1f ms\n", r + 1, runs,
-                sample.program * 1e3, sample.floor * 1e3, sample.shellFloor * 1e3);
+    sample.programOnDisk = TimeProgramOnDisk(bin, fonts, sandbox);
+    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms, through the shell %.1f ms, "
+                "program with the runtime folder on disk %.1f ms\n",
+                r + 1, runs, sample.program * 1e3, sample.floor * 1e3, sample.shellFloor * 1e3,
+                sample.programOnDisk * 1e3);
     std::fflush(stdout);
     measurement.samples.push_back(sample);
   }
@@ -247,31 +288,36 @@ struct Spread {
 
 struct Summary {
   std::size_t size;
-  Spread program, floor, shellFloor;
+  Spread program, floor, shellFloor, programOnDisk;
   // Ratios are the medians of the ratios within each run, which were measured side by side.
-  double ratio;       // program / floor
-  double shellRatio;  // shell floor / floor
+  double ratio;        // program / floor
+  double shellRatio;   // shell floor / floor
+  double onDiskRatio;  // program with the runtime folder on disk / floor
   double programPerFile() const { return program.median / static_cast<double>(size); }
   double floorPerFile() const { return floor.median / static_cast<double>(size); }
 };
 
 Summary Summarise(const Measurement& measurement) {
-  std::vector<double> program, floor, shellFloor, ratio, shellRatio;
+  std::vector<double> program, floor, shellFloor, programOnDisk, ratio, shellRatio, onDiskRatio;
   for (const auto& sample : measurement.samples) {
     program.push_back(sample.program);
     floor.push_back(sample.floor);
     shellFloor.push_back(sample.shellFloor);
+    programOnDisk.push_back(sample.programOnDisk);
     ratio.push_back(sample.program / sample.floor);
     shellRatio.push_back(sample.shellFloor / sample.floor);
+    onDiskRatio.push_back(sample.programOnDisk / sample.floor);
   }
-  return {measurement.size, Spread(program), Spread(floor), Spread(shellFloor), Spread(ratio).median,
-          Spread(shellRatio).median};
+  return {measurement.size,          Spread(program),           Spread(floor),
+          Spread(shellFloor),        Spread(programOnDisk),     Spread(ratio).median,
+          Spread(shellRatio).median, Spread(onDiskRatio).median};
 }
 
 const char* Verdict(bool met) { return met ? "PASS" : "MISS"; }
 
 void Report(const std::vector<Summary>& summaries, int runs) {
-  std::printf("\nDeactivation of N test-installed fonts (N/2 registered), %d runs each: median (min-max)\n\n", runs);
+  std::printf("\nDeactivation of N test-installed fonts (N/2 registered), the session's runtime folder in memory,\n"
+              "%d runs each: median (min-max)\n\n", runs);
   std::printf("%6s  %-26s  %-26s  %6s  %14s  %14s\n", "N", "program, ms", "floor (N x mdls), ms", "ratio",
               "program/file", "floor/file");
   for (const auto& s : summaries) {
@@ -282,6 +328,11 @@ void Report(const std::vector<Summary>& summaries, int runs) {
   std::printf("%6s  %-26s  %14s\n", "N", "through the shell, ms", "ratio to floor");
   for (const auto& s : summaries) {
     std::printf("%6zu  %-26s  %14.3f\n", s.size, s.shellFloor.Milliseconds().c_str(), s.shellRatio);
+  }
+  std::printf("\nFor context, the program with the session's runtime folder on the disk (under TMPDIR):\n\n");
+  std::printf("%6s  %-26s  %14s\n", "N", "program, ms", "ratio to floor");
+  for (const auto& s : summaries) {
+    std::printf("%6zu  %-26s  %14.3f\n", s.size, s.programOnDisk.Milliseconds().c_str(), s.onDiskRatio);
   }
 
   auto find = [&](std::size_t size) -> const Summary* {
