@@ -34,6 +34,7 @@
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -204,27 +205,6 @@ double TimeShellFloor(const std::filesystem::path& bin, const std::vector<BenchF
   });
 }
 
-// A runtime folder in memory for the sandbox's session, as a login session has one; removed with
-// the object.
-class MemoryRuntimeFolder {
- public:
-  MemoryRuntimeFolder() {
-    std::string pattern = "/dev/shm/tfd-bench-run-XXXXXX";
-    if (!mkdtemp(pattern.data())) Broken("cannot make a runtime folder in /dev/shm, which the benchmark needs");
-    path_ = pattern;
-  }
-  ~MemoryRuntimeFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  MemoryRuntimeFolder(const MemoryRuntimeFolder&) = delete;
-  MemoryRuntimeFolder& operator=(const MemoryRuntimeFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // (d) The program's run with the session's runtime folder on the disk.
 double TimeProgramOnDisk(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
                          const testing_support::RegistrySandbox& sandbox) {
@@ -237,7 +217,8 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
   std::printf("N = %zu: generating the fonts...\n", size);
   std::fflush(stdout);
   testing_support::RegistrySandbox sandbox;  // HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and TMPDIR
-  const MemoryRuntimeFolder runtime;
+  // In memory, as a login session's runtime folder is.
+  const testing_support::TempDir runtime("/dev/shm");
   testing_support::ScopedEnv inMemory("XDG_RUNTIME_DIR", runtime.path().string());
   const auto fonts = MakeFonts(sandbox, size);
   const auto environment = ChildEnvironment();

@@ -1,6 +1,7 @@
 #include "platform/registry_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -132,29 +133,45 @@ TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
   RegistryFile registry(dir.path() / "fonts.registry");
   registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); });
 
-  // A writer that took the lock and had written half of its new version when it was killed.
+  // A writer that took the lock and had written half of its new version when it was killed. It
+  // says so through a pipe once the half is written; until then there is nothing to kill it in.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   pid_t writer = fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     alarm(30);
+    close(ready[0]);
     int lock = open(registry.LockPath().c_str(), O_RDWR);
     if (lock < 0 || flock(lock, LOCK_EX) != 0) _exit(2);
     std::ofstream(registry.NewFilePath(), std::ios::binary) << "font-registry 1\n2\t/half";
+    if (write(ready[1], "x", 1) != 1) _exit(2);
     pause();
     _exit(0);
   }
+  close(ready[1]);
+  // Whatever happens below, the writer does not outlive the test.
+  struct KillAtEnd {
+    pid_t pid;
+    ~KillAtEnd() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } killAtEnd{writer};
+  pollfd waitForWriter{ready[0], POLLIN, 0};
+  char byte = 0;
+  const bool halfWritten = poll(&waitForWriter, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  ASSERT_TRUE(halfWritten) << "the writer never took the lock and wrote half a version";
   int probe = open(registry.LockPath().c_str(), O_RDWR);
   ASSERT_GE(probe, 0);
-  for (int i = 0; i < 3000 && flock(probe, LOCK_EX | LOCK_NB) == 0; ++i) {
-    flock(probe, LOCK_UN);
-    usleep(1000);
-  }
-  ASSERT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer never took the lock";
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer does not hold the lock";
   close(probe);
   ASSERT_TRUE(std::filesystem::exists(registry.NewFilePath()));
   kill(writer, SIGKILL);
-  int status = 0;
-  waitpid(writer, &status, 0);
+  waitpid(writer, nullptr, 0);
+  killAtEnd.pid = 0;
 
   ASSERT_EQ(registry.Read().size(), 1u);
   registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); });

@@ -7,12 +7,11 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "tests/support/child_process.h"
 #include "tests/support/forked_check.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 namespace {
@@ -21,45 +20,33 @@ constexpr int kPassed = 0;
 constexpr int kFailed = 1;
 constexpr int kCannotDrop = 2;
 
-// A copy of the program, its tools and its localisations in a new folder that every user can
-// reach; removed with the object.
-class PublicBinFolder {
- public:
-  PublicBinFolder() {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "tfd-bin-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the programs");
-    path_ = pattern;
-    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(path_, open);
-    for (const auto& entry : fs::directory_iterator(BinFolder())) {
-      const auto name = entry.path().filename().string();
-      const bool wanted = name == "test-font-deactivator" || name == "mdls" || name == "test-install" ||
-                          entry.path().extension() == ".po";
-      if (!wanted || !entry.is_regular_file()) continue;
-      fs::copy_file(entry.path(), path_ / name);
-      fs::permissions(path_ / name, open);
-    }
+// Copies the program, its tools and its localisations into `folder` and opens it to every user.
+void CopyProgramsInto(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                    fs::perms::others_exec;
+  fs::permissions(folder, open);
+  for (const auto& entry : fs::directory_iterator(BinFolder())) {
+    const auto name = entry.path().filename().string();
+    const bool wanted = name == "test-font-deactivator" || name == "mdls" || name == "test-install" ||
+                        entry.path().extension() == ".po";
+    if (!wanted || !entry.is_regular_file()) continue;
+    fs::copy_file(entry.path(), folder / name);
+    fs::permissions(folder / name, open);
   }
-  ~PublicBinFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  PublicBinFolder(const PublicBinFolder&) = delete;
-  PublicBinFolder& operator=(const PublicBinFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+}
 
 }  // namespace
 
 UnprivilegedResult RunUnprivileged(const std::function<bool()>& check, std::chrono::milliseconds timeLimit) {
   UnprivilegedResult result;
-  std::optional<PublicBinFolder> programs;
-  if (geteuid() == 0) programs.emplace();
+  // As root, the programs go to a folder that every user can reach: in /tmp, since the test's own
+  // temporary folder may lie in a sandbox closed to others.
+  std::optional<TempDir> programs;
+  if (geteuid() == 0) {
+    programs.emplace("/tmp");
+    CopyProgramsInto(programs->path());
+  }
   pid_t child = fork();
   if (child < 0) {
     result.reason = "cannot start a child process";
