@@ -77,9 +77,13 @@ TEST_F(NSFontActivate, NilOrAMissingFileAnswersFalseBeforeAnyPlatformCall) {
 // exactly these arguments; the register and unregister branches differ only in the call made.
 TEST_F(NSFontActivate, MakesOneUrlOneFontManagerCallAndOneRelease) {
   const fs::path font = Font("a.ttf", "TfdRegistration-A");
+  const std::int64_t stringsBefore = fw::LiveCFStringCount();
   const auto expectCalls = [&](const std::string& fontManagerCall) {
     const auto calls = platform::RecordedCoreTextCalls();
     ASSERT_EQ(calls.size(), 3u);
+    // The path's string lives while the URL is made and is released before the font manager call.
+    EXPECT_EQ(calls[0].liveStrings, stringsBefore + 1);
+    EXPECT_EQ(calls[1].liveStrings, stringsBefore);
     EXPECT_EQ(calls[0].function, "CFURLCreateWithFileSystemPath");
     EXPECT_EQ(calls[0].path, font.string());
     EXPECT_FALSE(calls[0].allocatorGiven);

@@ -58,7 +58,8 @@ std::optional<FontScope> ScopeOf(std::int64_t scope) {
 
 bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, void** error, bool registering) {
   if (error) *error = nullptr;
-  CoreTextCall call{function, "", url != nullptr, false, 0, false, scope, error != nullptr, false};
+  CoreTextCall call{function, "", url != nullptr, false, 0, false, scope, error != nullptr, false,
+                    fw::LiveCFStringCount()};
   if (url) call.path = LivePath(url, function);
   const auto fontScope = ScopeOf(scope);
   // The call is recorded before the registry is asked, so that it is seen even when the registry
@@ -82,7 +83,7 @@ bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, voi
 CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef filePath, long pathStyle,
                                        bool isDirectory) {
   CoreTextCall call{"CFURLCreateWithFileSystemPath", "", filePath != nullptr, allocator != nullptr, pathStyle,
-                    isDirectory, 0, false, false};
+                    isDirectory, 0, false, false, fw::LiveCFStringCount()};
   if (filePath) call.path = fw::CFStringText(filePath);
   if (!filePath || pathStyle != kCFURLPOSIXPathStyle || call.path.empty() || call.path.front() != '/') {
     Record(std::move(call));
@@ -103,7 +104,8 @@ void CFRelease(const void* object) {
   auto& state = Shared();
   std::lock_guard lock(state.mutex);
   auto it = state.live.find(static_cast<CFURLRef>(object));
-  CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end()};
+  CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end(),
+                    fw::LiveCFStringCount()};
   if (it == state.live.end()) {
     state.calls.push_back(std::move(call));
     throw fw::RuntimeException(object ? "CFRelease was given an object that was never made or is already released."

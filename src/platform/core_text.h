@@ -55,6 +55,7 @@ struct CoreTextCall {
   std::int64_t scope = 0;           // the two font manager calls
   bool errorPointerGiven = false;   // the two font manager calls: a non-NULL `error`
   bool succeeded = false;           // a URL was made, or the font manager answered true
+  std::int64_t liveStrings = 0;     // the CFStrings not yet released when the call was made
 };
 
 std::vector<CoreTextCall> RecordedCoreTextCalls();

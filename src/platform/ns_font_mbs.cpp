@@ -13,7 +13,9 @@ NSFontMBS::NSFontMBS(std::string name, double size, std::string file)
 fw::Ref<NSFontMBS> NSFontMBS::fontWithName(const std::string& name, double size) {
   if (name.empty()) return {};
   if (auto installed = FindInstalledFontFile(name)) return fw::New<NSFontMBS>(name, size, std::move(*installed));
-  if (auto registered = FindRegisteredFont(name)) return fw::New<NSFontMBS>(name, size, std::move(registered->path));
+  // The file itself, with the links on the path it was registered by resolved.
+  if (auto registered = FindRegisteredFont(name))
+    return fw::New<NSFontMBS>(name, size, std::move(registered->canonicalPath));
   return {};
 }
 

@@ -63,6 +63,19 @@ TEST(NSFontMBS, FindsRegisteredFontsMostRecentFirst) {
   EXPECT_EQ(fileOf("TestX-Regular"), "(none)");
 }
 
+// A font registered by a path through a link comes from the file the link leads to: that is the
+// path a walk that follows links finds it by.
+TEST(NSFontMBS, GivesTheFileARegisteredFontComesFromWithLinksResolved) {
+  RegistrySandbox sandbox;
+  const auto real = sandbox.Font("real/linked.ttf", "Test Linked", "TestLinked-Regular");
+  std::filesystem::create_directory_symlink(real.parent_path(), sandbox.dir().path() / "link");
+  const auto throughLink = sandbox.dir().path() / "link" / "linked.ttf";
+  ASSERT_TRUE(RegisterFontFile(throughLink.string(), FontScope::Session).succeeded);
+  auto font = NSFontMBS::fontWithName("TestLinked-Regular", 10.0);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->file()->NativePath(), std::filesystem::canonical(real).string());
+}
+
 TEST(NSFontMBS, SeesChangesMadeByOtherProcessesToTheRegistryFiles) {
   RegistrySandbox sandbox;
   const auto a = sandbox.Font("a.ttf", "A", "A-Regular");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "framework/exceptions.h"
@@ -35,8 +36,21 @@ std::optional<fs::path> InsideTemp(const fs::path& file, const fs::path& temp) {
   const auto realTemp = fs::canonical(temp, error);
   if (error) return std::nullopt;
   const auto below = realFile.lexically_relative(realTemp);
-  if (below.empty() || *below.begin() == "..") return std::nullopt;
+  if (below.empty() || below == "." || *below.begin() == "..") return std::nullopt;
   return temp / below;
+}
+
+// Whether the file at `path` is registered at any scope a process can leave behind: replacing it
+// would change a font the system serves under the names it was registered with.
+bool IsRegisteredAnywhere(const fs::path& path) {
+  std::error_code error;
+  const auto real = fs::canonical(path, error);
+  if (error) return false;
+  for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
+    for (const auto& entry : platform::RegisteredFonts(scope))
+      if (entry.canonicalPath == real.string()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -83,8 +97,10 @@ int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out,
     allSucceeded = false;
   };
 
-  // First every file is put into the Temp folder, then every file is registered from there.
+  // First every file is put into the Temp folder, then every file is registered from there. A file
+  // in the Temp folder is never replaced while it is registered, nor by two files of one call.
   std::vector<std::pair<std::string, fs::path>> installed;
+  std::set<fs::path> taken;
   for (const auto& file : files) {
     std::error_code error;
     const auto status = fs::status(file, error);
@@ -97,16 +113,31 @@ int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out,
       continue;
     }
     if (auto inside = InsideTemp(file, *temp)) {
+      taken.insert(*inside);
       installed.emplace_back(file, *inside);
       continue;
     }
     const fs::path copy = *temp / fs::path(file).filename();
+    if (taken.count(copy)) {
+      fail(file, "another file of this call is installed as " + copy.string() + " already");
+      continue;
+    }
+    try {
+      if (IsRegisteredAnywhere(copy)) {
+        fail(file, copy.string() + " is registered already; it was left as it was");
+        continue;
+      }
+    } catch (const fw::RuntimeException& registryError) {
+      fail(file, registryError.Message());
+      continue;
+    }
     fs::create_directories(*temp, error);
     if (!error) fs::copy_file(file, copy, fs::copy_options::overwrite_existing, error);
     if (error) {
       fail(file, "cannot be copied to " + copy.string() + ": " + error.message());
       continue;
     }
+    taken.insert(copy);
     installed.emplace_back(file, copy);
   }
   for (const auto& [file, path] : installed) {

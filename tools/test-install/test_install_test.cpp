@@ -65,7 +65,41 @@ TEST(TestInstall, ReportsEachFailedFileAndGoesOn) {
   // Installing the same file again finds it registered already.
   const auto again = TestInstall({good.string()});
   EXPECT_EQ(again.exitStatus, 1);
-  EXPECT_NE(again.standardError.find("already registered"), std::string::npos) << again.standardError;
+  EXPECT_NE(again.standardError.find("is registered already"), std::string::npos) << again.standardError;
+}
+
+// A registered font in the Temp folder is never overwritten: not by a new version of the same name,
+// and not by a second file of the same name in one call. The font first installed stays what is
+// registered and what the file holds.
+TEST(TestInstall, NeverReplacesAFontThatIsRegisteredOrTakenInTheSameCall) {
+  testing_support::RegistrySandbox sandbox;
+  const auto first = sandbox.Font("a/F.ttf", "First", "First-Regular");
+  const auto second = sandbox.Font("b/F.ttf", "Second", "Second-Regular");
+  const auto copy = sandbox.glyphsTemp() / "F.ttf";
+
+  const auto together = TestInstall({first.string(), second.string()});
+  EXPECT_EQ(together.exitStatus, 1);
+  EXPECT_EQ(together.standardOutput, copy.string() + "\n");
+  EXPECT_NE(together.standardError.find(second.string() + ": another file of this call"), std::string::npos)
+      << together.standardError;
+
+  for (const std::string scope : {"session", "persistent"}) {
+    const auto later = TestInstall({"--scope", scope, second.string()});
+    EXPECT_EQ(later.exitStatus, 1) << scope;
+    EXPECT_NE(later.standardError.find("is registered already"), std::string::npos) << later.standardError;
+  }
+  EXPECT_EQ(fs::file_size(copy), fs::file_size(first));
+  const auto registered = platform::RegisteredFonts(FontScope::Session);
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered[0].postScriptNames, std::vector<std::string>{"First-Regular"});
+  EXPECT_TRUE(platform::RegisteredFonts(FontScope::Persistent).empty());
+
+  // Once it is unregistered, a new version may take its place.
+  ASSERT_TRUE(platform::UnregisterFontFile(copy.string(), FontScope::Session).succeeded);
+  const auto replaced = TestInstall({second.string()});
+  EXPECT_EQ(replaced.exitStatus, 0) << replaced.standardError;
+  EXPECT_EQ(platform::RegisteredFonts(FontScope::Session).at(0).postScriptNames,
+            std::vector<std::string>{"Second-Regular"});
 }
 
 TEST(TestInstall, AWrongCallIsRefused) {
