@@ -215,19 +215,40 @@ TEST(Deactivation, ASecondRunFindsNothingLeft) {
             RunTranscript("There were no activated font files in the Temp folder.", kAdvice));
 }
 
-// A file that is served but not registered for the session cannot be deactivated: it alone is
-// reported, and the files around it are unregistered all the same.
-TEST(Deactivation, AFailureIsReportedAloneAndTheOthersAreStillUnregistered) {
-  SandboxHome home;
-  Install(home, "Alpha.ttf", "Alpha");
-  const auto kept = Install(home, "sub/Kept.ttf", "Kept", "persistent");
-  Install(home, "Zulu.otf", "Zulu");
-  const auto result = home.RunDeactivator("1\n1\n");
-  ExpectEnded(result, 0);
-  EXPECT_EQ(result.standardOutput,
-            RunTranscript("There was a font file that could not be deactivated.", "Kept.ttf"));
-  EXPECT_EQ(Registered(FontScope::Session), std::vector<std::string>{});
-  EXPECT_EQ(Registered(FontScope::Persistent), Canonical({kept}));
+// A file that is served but not registered for the session cannot be deactivated: only the files
+// that failed are reported, the last found first, one a line; the files around them are
+// unregistered all the same.
+TEST(Deactivation, OnlyTheFailuresAreReportedAndTheOthersAreStillUnregistered) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> fonts;  // file below Temp, scope; found in this order
+    std::string failedNames;
+  };
+  const Case cases[] = {
+      {"one of three fails",
+       {{"Alpha.ttf", "session"}, {"sub/Kept.ttf", "persistent"}, {"Zulu.otf", "session"}},
+       "Kept.ttf"},
+      {"two of four fail",
+       {{"Alpha.ttf", "persistent"}, {"Bravo.ttf", "session"}, {"sub/Kept.otf", "persistent"}, {"Zulu.otf", "session"}},
+       "Kept.otf\nAlpha.ttf"},
+      {"all fail", {{"Alpha.ttf", "persistent"}, {"Bravo.otf", "persistent"}}, "Bravo.otf\nAlpha.ttf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SandboxHome home;
+    std::vector<fs::path> persistent;
+    int serial = 0;
+    for (const auto& [relative, scope] : c.fonts) {
+      const auto file = Install(home, relative, "Failing" + std::to_string(++serial), scope);
+      if (scope == "persistent") persistent.push_back(file);
+    }
+    const auto result = home.RunDeactivator("1\n1\n");
+    ExpectEnded(result, 0);
+    EXPECT_EQ(result.standardOutput,
+              RunTranscript("There was a font file that could not be deactivated.", c.failedNames));
+    EXPECT_EQ(Registered(FontScope::Session), std::vector<std::string>{});
+    EXPECT_EQ(Registered(FontScope::Persistent), Canonical(persistent));
+  }
 }
 
 // In Japanese every text of the program is Japanese, and the About item, listed where the prompt
