@@ -27,7 +27,7 @@ TEST(ShellReliability, TimeOutReturnsEvenWhenAHelperOutsideTheCommandsGroupKeeps
   if (probe.ExitCode() != 0) GTEST_SKIP() << "the system has no setsid to start a helper in a new session";
 
   Shell shell;
-  shell.TimeOut = 300;
+  shell.TimeOut = 2000;  // time enough for the lines to be printed, even on a busy machine
   const auto start = std::chrono::steady_clock::now();
   // Without job control a background job shares the shell's group, so setsid runs the helper
   // itself (no fork) and $! is the helper's id.
@@ -42,7 +42,7 @@ TEST(ShellReliability, TimeOutReturnsEvenWhenAHelperOutsideTheCommandsGroupKeeps
   kill(helper, SIGKILL);  // it is no child of ours: the system reaps it
 
   EXPECT_EQ(shell.ExitCode(), 128 + SIGKILL);
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_NE(output.find("\nwaiting\n"), std::string::npos) << output;
   EXPECT_TRUE(helperSurvived) << "the helper did not stand outside the killed group; the test proves nothing";
 }

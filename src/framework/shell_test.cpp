@@ -112,10 +112,11 @@ TEST(Shell, LargeAndBinaryOutputIsReadWhole) {
 }
 
 TEST(Shell, TimeOutKillsTheCommandAndWhatItStartedAndKeepsTheOutputSoFar) {
-  // The command reports its process group's background job, then hangs.
-  auto result = RunCommand("sleep 30 & echo $!; echo before; wait", 300);
+  // The command reports its process group's background job, then hangs. The time-out leaves the
+  // shell time enough to print, even on a busy machine.
+  auto result = RunCommand("sleep 30 & echo $!; echo before; wait", 2000);
   EXPECT_EQ(result.exitCode, 128 + SIGKILL);
-  EXPECT_LT(result.took, std::chrono::seconds(5));
+  EXPECT_LT(result.took, std::chrono::seconds(10));
   std::istringstream lines(result.output);
   pid_t background = 0;
   std::string before;

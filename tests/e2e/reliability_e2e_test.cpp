@@ -398,6 +398,42 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
   }
 }
 
+TEST(Reliability, AHangingMetadataToolIsStoppedAtItsTimeOutAndTheRunGoesOn) {
+  // Tried: an mdls first on PATH that, for one file, starts a helper and waits for it forever;
+  // for the file after it, the real tool. Must hold: the run ends (the framework's Shell gives up
+  // after its minute), the tool and its helper are gone, the hung file counts as not activated
+  // and stays registered, and the next file is deactivated as usual.
+  SandboxHome sandbox;
+  const fs::path hangs = ServedFontFile(sandbox.glyphsTemp() / "hangs.ttf");
+  const fs::path works = ServedFontFile(sandbox.glyphsTemp() / "works.ttf");
+  ASSERT_NO_FATAL_FAILURE(TestInstall({hangs, works}));
+  const fs::path pids = sandbox.dir().path() / "hung-pids";
+  const fs::path fakes = sandbox.dir().path() / "fake-bin";
+  WriteScript(fakes / "mdls", "case \"$1\" in\n"
+                              "  *hangs.ttf) sleep 3600 & echo $$ $! > '" + pids.string() + "'; wait ;;\n"
+                              "  *) exec '" + (testing_support::BinFolder() / "mdls").string() + "' \"$@\" ;;\n"
+                              "esac\n");
+  ScopedEnv path("PATH", fakes.string() + ":" + getenv("PATH"));
+
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit, std::nullopt, std::chrono::seconds(150));
+  ExpectDeactivated(run, {"works.ttf"});
+  EXPECT_EQ(SessionFonts(), std::set<std::string>{hangs.string()});
+
+  // The tool and its helper were killed; give the system a moment to clear them away.
+  std::istringstream hung(ReadFile(pids));
+  pid_t tool = 0, helper = 0;
+  ASSERT_TRUE(hung >> tool >> helper) << "the hanging tool never ran";
+  auto gone = [](pid_t pid) {
+    const fs::path status = "/proc/" + std::to_string(pid) + "/stat";
+    const std::string text = ReadFile(status);
+    const auto close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && text.compare(close + 1, 3, " Z ") == 0);
+  };
+  for (int i = 0; i < 100 && !(gone(tool) && gone(helper)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(gone(tool)) << tool;
+  EXPECT_TRUE(gone(helper)) << helper;
+}
+
 // Tried: the program's standard output is a full device, so not even the question can be shown.
 // Must hold: nothing is unregistered, the failure is said on the standard error, and the status is 1.
 TEST(Reliability, AnOutputThatCannotBeWrittenEndsTheRunBeforeItTouchesAnything) {
