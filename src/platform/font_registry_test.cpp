@@ -1,11 +1,13 @@
 #include "platform/font_registry.h"
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -155,6 +157,43 @@ TEST(FontRegistry, ConcurrentProcessesLoseNoEntry) {
   std::set<std::string> registered;
   for (const auto& entry : RegisteredFonts(FontScope::Session)) registered.insert(entry.path);
   EXPECT_EQ(registered, std::set<std::string>(fonts.begin(), fonts.end()));
+}
+
+// Tried: a process that registers and unregisters fonts without pause, killed at a random moment,
+// again and again. Must hold: the registry always reads whole, holding exactly the fonts of the
+// last finished change or of none after it, and the next writer goes through.
+TEST(FontRegistry, AWriterKilledAtAnyMomentLeavesAWholeRegistry) {
+  RegistrySandbox sandbox;
+  const std::string kept = sandbox.Font("kept.ttf", "Kept", "Kept-Regular").string();
+  const std::string churned = sandbox.Font("churned.ttf", "Churned", "Churned-Regular").string();
+  ASSERT_TRUE(RegisterFontFile(kept, FontScope::Session).succeeded);
+  std::minstd_rand random(20261212);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      alarm(30);
+      for (;;) {
+        RegisterFontFile(churned, FontScope::Session);
+        UnregisterFontFile(churned, FontScope::Session);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 5000));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+
+    std::set<std::string> registered;
+    ASSERT_NO_THROW(for (const auto& entry : RegisteredFonts(FontScope::Session)) registered.insert(entry.path));
+    const std::set<std::string> before{kept}, after{kept, churned};
+    EXPECT_TRUE(registered == before || registered == after);
+    // The next writer is neither blocked nor misled by what the killed one left.
+    if (registered.count(churned)) {
+      ASSERT_TRUE(UnregisterFontFile(churned, FontScope::Session).succeeded);
+    }
+    ASSERT_TRUE(RegisterFontFile(churned, FontScope::Session).succeeded);
+    ASSERT_TRUE(UnregisterFontFile(churned, FontScope::Session).succeeded);
+  }
 }
 
 TEST(FontRegistry, ADamagedRegistryIsReportedAndKept) {
