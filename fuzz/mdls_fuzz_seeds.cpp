@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
-  using testing_support::FontSpec;
+  using testing_support::FontNaming;
   using testing_support::TrueTypeCollection;
   using testing_support::TrueTypeFont;
 
@@ -48,12 +48,12 @@ int main(int argc, char** argv) {
 
   const std::pair<const char*, std::string> seeds[] = {
       {"plain.ttf", plain},
-      {"non-ascii.ttf", TrueTypeFont(FontSpec{"Café Ω", "Cafe-Regular", "Regular", "Café Ω 𝔸"})},
+      {"non-ascii.ttf", TrueTypeFont(FontNaming{"Café Ω", "Cafe-Regular", "Regular", "Café Ω 𝔸"})},
       // Names that the listing must escape: quotes, a backslash, a tab, a line break, a control
       // character.
       {"awkward-names.ttf",
-       TrueTypeFont(FontSpec{"Quote \"Me\" \\ Back", "Quote-Me", "Bold\tItalic", "Line\nBreak\x01"})},
-      {"long-names.ttf", TrueTypeFont(FontSpec{std::string(300, 'F'), std::string(63, 'P'), "Regular", {}})},
+       TrueTypeFont(FontNaming{"Quote \"Me\" \\ Back", "Quote-Me", "Bold\tItalic", "Line\nBreak\x01"})},
+      {"long-names.ttf", TrueTypeFont(FontNaming{std::string(300, 'F'), std::string(63, 'P'), "Regular", {}})},
       {"collection.ttc", collection},
       {"truncated.ttf", plain.substr(0, plain.size() / 2)},
       {"truncated.ttc", collection.substr(0, collection.size() * 2 / 3)},

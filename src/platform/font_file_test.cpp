@@ -14,10 +14,10 @@
 namespace platform {
 namespace {
 
-using testing_support::FontSpec;
+using testing_support::FontNaming;
 
 TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
-  const auto single = ReadFontFaces(testing_support::TrueTypeFont(FontSpec{"Test Sans", "TestSans-Regular"}));
+  const auto single = ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Test Sans", "TestSans-Regular"}));
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(single[0], (FontFaceNames{"Test Sans", "Test Sans Regular", "TestSans-Regular"}));
 
@@ -30,7 +30,7 @@ TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
 }
 
 TEST(FontFile, TakesNonAsciiNamesFromTheUnicodeRecords) {
-  const auto faces = ReadFontFaces(testing_support::TrueTypeFont(FontSpec{"Café Ω", "Cafe-Regular", "Regular", "Café Ω 𝔸"}));
+  const auto faces = ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Café Ω", "Cafe-Regular", "Regular", "Café Ω 𝔸"}));
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(faces[0].family, "Café Ω");
   EXPECT_EQ(faces[0].full, "Café Ω 𝔸");
@@ -101,7 +101,7 @@ TEST(FontFile, ACollectionClaimingVeryManyFacesGivesItsFacesUpToTheLimit) {
   // seconds, and the time grew with the square of the size. Each face is now read through a view
   // that names it alone, and at most kMaxFontFaces are read; the time itself is no test's business.
   const FontFaceNames names{"Test Sans", "Test Sans Regular", "TestSans-Regular"};
-  const std::string font = testing_support::TrueTypeFont(FontSpec{names.family, names.postScript});
+  const std::string font = testing_support::TrueTypeFont(FontNaming{names.family, names.postScript});
   EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(font, 3, false)), std::vector<FontFaceNames>(3, names));
   EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(font, 3, true)), std::vector<FontFaceNames>(1, names));
 

@@ -85,10 +85,10 @@ std::string MacRoman(const std::string& text) {
   return out;
 }
 
-std::string NameTable(const FontSpec& spec) {
-  const std::string full = spec.fullName.empty() ? spec.family + " " + spec.style : spec.fullName;
+std::string NameTable(const FontNaming& naming) {
+  const std::string full = naming.fullName.empty() ? naming.family + " " + naming.style : naming.fullName;
   const std::vector<std::pair<int, std::string>> names = {
-      {1, spec.family}, {2, spec.style}, {3, spec.postScriptName}, {4, full}, {6, spec.postScriptName}};
+      {1, naming.family}, {2, naming.style}, {3, naming.postScriptName}, {4, full}, {6, naming.postScriptName}};
   struct Record {
     int platform, encoding, language, id;
     std::string text;
@@ -107,7 +107,7 @@ std::string NameTable(const FontSpec& spec) {
   return b.raw(strings).data;
 }
 
-std::map<std::string, std::string> Tables(const FontSpec& spec) {
+std::map<std::string, std::string> Tables(const FontNaming& naming) {
   std::map<std::string, std::string> t;
   // Glyph 0 (.notdef) is empty; glyph 1 ("A") is a rectangle of four on-curve points.
   Bytes glyph;
@@ -157,14 +157,14 @@ std::map<std::string, std::string> Tables(const FontSpec& spec) {
   post.u32(0x00030000).u32(0).i16(-100).i16(50).u32(0).u32(0).u32(0).u32(0).u32(0);
   t["post"] = post.data;
 
-  t["name"] = NameTable(spec);
+  t["name"] = NameTable(naming);
   return t;
 }
 
 // Appends one font's table directory and tables to `out`, its offsets counted from the start of
 // `out` (as a collection needs), and sets the head table's checksum adjustment for the font.
-void AppendFont(std::string& out, const FontSpec& spec) {
-  const auto tables = Tables(spec);  // std::map keeps the tags sorted, as the directory must be
+void AppendFont(std::string& out, const FontNaming& naming) {
+  const auto tables = Tables(naming);  // std::map keeps the tags sorted, as the directory must be
   const std::size_t start = out.size();
   const auto count = static_cast<std::uint32_t>(tables.size());
   std::uint32_t power = 1, log2 = 0;
@@ -190,17 +190,17 @@ void AppendFont(std::string& out, const FontSpec& spec) {
 
 }  // namespace
 
-std::string TrueTypeFont(const FontSpec& spec) {
+std::string TrueTypeFont(const FontNaming& naming) {
   std::string out;
-  AppendFont(out, spec);
+  AppendFont(out, naming);
   return out;
 }
 
 std::string TrueTypeFont(const std::string& family, const std::string& postScriptName) {
-  return TrueTypeFont(FontSpec{family, postScriptName});
+  return TrueTypeFont(FontNaming{family, postScriptName});
 }
 
-std::string TrueTypeCollection(const std::vector<FontSpec>& faces) {
+std::string TrueTypeCollection(const std::vector<FontNaming>& faces) {
   Bytes header;
   header.tag("ttcf").u32(0x00010000).u32(static_cast<std::uint32_t>(faces.size()));
   std::string out = header.data + std::string(4 * faces.size(), '\0');

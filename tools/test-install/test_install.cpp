@@ -40,17 +40,20 @@ std::optional<fs::path> InsideTemp(const fs::path& file, const fs::path& temp) {
   return temp / below;
 }
 
-// Whether the file at `path` is registered at any scope a process can leave behind: replacing it
-// would change a font the system serves under the names it was registered with.
-bool IsRegisteredAnywhere(const fs::path& path) {
+// The files registered at the scopes a process can leave behind, by canonical path: replacing one
+// of them would change a font the system serves under the names it was registered with.
+std::set<std::string> RegisteredFiles() {
+  std::set<std::string> files;
+  for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
+    for (const auto& entry : platform::RegisteredFonts(scope)) files.insert(entry.canonicalPath);
+  }
+  return files;
+}
+
+bool IsIn(const std::set<std::string>& files, const fs::path& path) {
   std::error_code error;
   const auto real = fs::canonical(path, error);
-  if (error) return false;
-  for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
-    for (const auto& entry : platform::RegisteredFonts(scope))
-      if (entry.canonicalPath == real.string()) return true;
-  }
-  return false;
+  return !error && files.count(real.string()) > 0;
 }
 
 }  // namespace
@@ -101,6 +104,8 @@ int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out,
   // in the Temp folder is never replaced while it is registered, nor by two files of one call.
   std::vector<std::pair<std::string, fs::path>> installed;
   std::set<fs::path> taken;
+  // Read once: this call registers nothing before every file is in place.
+  std::optional<std::set<std::string>> registered;
   for (const auto& file : files) {
     std::error_code error;
     const auto status = fs::status(file, error);
@@ -123,7 +128,8 @@ int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out,
       continue;
     }
     try {
-      if (IsRegisteredAnywhere(copy)) {
+      if (!registered) registered = RegisteredFiles();
+      if (IsIn(*registered, copy)) {
         fail(file, copy.string() + " is registered already; it was left as it was");
         continue;
       }
