@@ -1,3 +1,7 @@
 #include "app/startup.h"
+#include "framework/runtime_signals.h"
 
-int main() { return ProgramMain(); }
+int main() {
+  fw::RuntimeInitSignals();
+  return ProgramMain();
+}

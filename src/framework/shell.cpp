@@ -19,6 +19,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/os.h"
+#include "framework/runtime_signals.h"
 #include "framework/shell_command.h"
 
 extern char** environ;
@@ -34,17 +35,11 @@ constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 // Without a way to be told that the child has ended, the wait looks again this often.
 constexpr int kPollWithoutPidfdMs = 20;
 
-// The caller's PATH with the executable's folder added at the end, so that a tool of the system
-// wins and the program's own helper is found where the system has none. An empty PATH would make
-// the shell search the current folder, so it is treated like a missing one.
+// The caller's PATH, which the command gets unchanged. An empty PATH would make the shell search
+// the current folder, so it is treated like a missing one.
 std::string SearchPath() {
   const char* caller = getenv("PATH");
-  std::string path = (caller && *caller) ? caller : kDefaultPath;
-  std::string own = ExecutableFolder().string();
-  // A folder whose name holds a colon cannot be one entry of PATH; it is left out rather than
-  // split into two wrong entries.
-  if (!own.empty() && own.find(':') == std::string::npos) path += ":" + own;
-  return path;
+  return (caller && *caller) ? caller : kDefaultPath;
 }
 
 // The caller's environment with PATH replaced by `searchPath`, handed whole to the new process.
@@ -58,9 +53,10 @@ std::vector<std::string> ChildEnvironment(const std::string& searchPath) {
   return entries;
 }
 
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+// The exit code for a wait status; 128 for a child that was lost without one.
+int ExitCodeOf(std::optional<int> status) {
+  if (status && WIFEXITED(*status)) return WEXITSTATUS(*status);
+  if (status && WIFSIGNALED(*status)) return 128 + WTERMSIG(*status);
   return 128;
 }
 
@@ -122,12 +118,132 @@ bool ReadAvailable(int fd, std::string& output) {
   }
 }
 
-int WaitBlocking(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 128;
+// Reaps the child once it has ended (with WNOHANG, only if it has), and forgets its group in the
+// same step, so that a stop signal never ends a group whose number may since have been reused.
+// Gives true when the child is done with: reaped (its wait status in `status`) or lost.
+bool Reap(pid_t child, int options, std::optional<int>& status) {
+  StopSignalsHeld held;
+  int waitStatus = 0;
+  pid_t done;
+  while ((done = waitpid(child, &waitStatus, options)) < 0 && errno == EINTR) {
   }
+  if (done == 0) return false;
+  status = done == child ? std::optional<int>(waitStatus) : std::nullopt;
+  SetRunningCommandGroup(0);
+  return true;
+}
+
+// Kills the command and everything it started, and reaps it.
+std::optional<int> KillAndReap(pid_t child) {
+  kill(-child, SIGKILL);
+  kill(child, SIGKILL);
+  std::optional<int> status;
+  Reap(child, 0, status);
   return status;
+}
+
+// What the new process runs: the program that a line of literal words names, started directly as
+// the shell itself would start it after splitting the words, or else /bin/sh with the line. The
+// shell would only add a second process per command, which doubled the cost of a run that starts
+// one command per font file. Everything the child needs is made here, before it is started.
+class Launch {
+ public:
+  explicit Launch(const std::string& command) : shellArgv_{"sh", "-c", command.c_str(), nullptr} {
+    const std::string searchPath = SearchPath();
+    environment_ = ChildEnvironment(searchPath);
+    for (const auto& entry : environment_) envp_.push_back(entry.c_str());
+    envp_.push_back(nullptr);
+    // The program's own folder is searched after PATH without being written into it, so that its
+    // own helper is found whatever characters the folder's path holds.
+    if (auto words = LiteralCommandWords(command)) {
+      words_ = std::move(*words);
+      directProgram_ = FindExecutable(words_.front(), searchPath, ExecutableFolder().string());
+    }
+    for (const auto& word : words_) directArgv_.push_back(word.c_str());
+    directArgv_.push_back(nullptr);
+  }
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
+  // Starts the process; gives posix_spawn's error, 0 when it started.
+  int Start(pid_t& child, const SpawnSettings& spawn) const {
+    int error = -1;
+    if (directProgram_) error = Spawn(child, directProgram_->c_str(), directArgv_.data(), spawn);
+    // Whatever the direct start could not do (a script without an interpreter line, say) is the
+    // shell's to do, with its own messages.
+    if (error != 0 && !CannotMakeAProcess(error)) error = Spawn(child, "/bin/sh", shellArgv_, spawn);
+    return error;
+  }
+
+ private:
+  int Spawn(pid_t& child, const char* program, const char* const* argv, const SpawnSettings& spawn) const {
+    return posix_spawn(&child, program, &spawn.actions, &spawn.attributes, const_cast<char* const*>(argv),
+                       const_cast<char* const*>(envp_.data()));
+  }
+
+  std::vector<std::string> environment_;
+  std::vector<const char*> envp_;
+  std::vector<std::string> words_;
+  std::vector<const char*> directArgv_;
+  std::optional<std::string> directProgram_;
+  const char* shellArgv_[4];
+};
+
+// The command reads /dev/null and writes into `output`, and gets none of the caller's other
+// descriptors. Its own process group, so that a time-out or a stop signal can kill the command
+// with everything it started; the group exists before the command runs. Whatever the caller
+// blocked is no business of the command, and a broken pipe ends it as it would anywhere else,
+// although the caller ignores SIGPIPE (the handlers the caller installed go back to the default
+// at the start in any case).
+void Configure(SpawnSettings& spawn, int input, int output) {
+  posix_spawn_file_actions_adddup2(&spawn.actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&spawn.actions, output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&spawn.actions, output, STDERR_FILENO);
+  // Every other descriptor of the caller stays with the caller, whether or not it was opened
+  // close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setpgroup(&spawn.attributes, 0);
+  posix_spawnattr_setsigmask(&spawn.attributes, &none);
+  posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
+  posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// Reads the command's output while it runs (a command that writes more than the pipe holds would
+// otherwise wait for us forever while we wait for it) until it ends, or kills it at the time-out.
+// Gives its wait status, or nothing when it was lost.
+std::optional<int> WaitForCommand(pid_t child, int reader, std::int64_t timeOut, std::string& output) {
+  // A descriptor that becomes readable when the child ends, so that waiting needs no signal
+  // handler; without one, the wait looks at the child now and then.
+  FileDescriptor childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
+  const bool limited = timeOut > 0;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeOut : 0);
+  bool pipeOpen = true;
+  for (;;) {
+    int waitMs = -1;
+    if (limited) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      // Too late: the command and everything it started go, and the output read so far stays.
+      if (left <= 0) return KillAndReap(child);
+      waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+    }
+    if (childEnded.get() < 0) waitMs = waitMs < 0 ? kPollWithoutPidfdMs : std::min(waitMs, kPollWithoutPidfdMs);
+
+    pollfd watched[2];
+    nfds_t count = 0;
+    if (pipeOpen) watched[count++] = {reader, POLLIN, 0};
+    if (childEnded.get() >= 0) watched[count++] = {childEnded.get(), POLLIN, 0};
+    // poll failed in a way it should not: do not leave the command running unseen.
+    if (poll(watched, count, waitMs) < 0 && errno != EINTR) return KillAndReap(child);
+
+    if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader, output);
+    std::optional<int> status;
+    if (Reap(child, WNOHANG, status)) return status;
+  }
 }
 
 }  // namespace
@@ -136,26 +252,7 @@ void Shell::Execute(const std::string& command) {
   exitCode_ = 0;
   output_.clear();
 
-  // Everything the child needs is made here, before it is started.
-  const std::string searchPath = SearchPath();
-  const std::vector<std::string> environment = ChildEnvironment(searchPath);
-  std::vector<const char*> envp;
-  for (const auto& entry : environment) envp.push_back(entry.c_str());
-  envp.push_back(nullptr);
-  const char* shellArgv[] = {"sh", "-c", command.c_str(), nullptr};
-
-  // A line that is one command of literal words is started directly, as the shell itself would
-  // start it after splitting the words: the shell would only add a second process per command,
-  // which doubled the cost of a run that starts one command per font file.
-  std::optional<std::string> directProgram;
-  std::vector<const char*> directArgv;
-  const auto words = LiteralCommandWords(command);
-  if (words) directProgram = FindExecutable(words->front(), searchPath);
-  if (directProgram) {
-    for (const auto& word : *words) directArgv.push_back(word.c_str());
-    directArgv.push_back(nullptr);
-  }
-
+  const Launch launch(command);
   FileDescriptor input(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (input.get() < 0) throw IOException("The command could not be started: /dev/null: " + SystemReason(errno) + ".");
   int ends[2];
@@ -167,36 +264,14 @@ void Shell::Execute(const std::string& command) {
   // instead of copying it as fork does: a run starts one command per font file, and copying the
   // program each time cost more than the program's own work on the file.
   SpawnSettings spawn;
-  posix_spawn_file_actions_adddup2(&spawn.actions, input.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&spawn.actions, writer.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&spawn.actions, writer.get(), STDERR_FILENO);
-  // Every other descriptor of the caller stays with the caller, whether or not it was opened
-  // close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
-  // Its own process group, so that a time-out can kill the command with everything it started;
-  // the group exists before the command runs. Whatever the caller blocked is no business of the
-  // command, and a broken pipe ends it as it would anywhere else.
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setpgroup(&spawn.attributes, 0);
-  posix_spawnattr_setsigmask(&spawn.attributes, &none);
-  posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);
-  posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+  Configure(spawn, input.get(), writer.get());
   pid_t child = 0;
-  int spawnError = -1;
-  if (directProgram) {
-    spawnError = posix_spawn(&child, directProgram->c_str(), &spawn.actions, &spawn.attributes,
-                             const_cast<char* const*>(directArgv.data()), const_cast<char* const*>(envp.data()));
-  }
-  // Whatever the direct start could not do (a script without an interpreter line, say) is the
-  // shell's to do, with its own messages.
-  if (spawnError != 0 && !CannotMakeAProcess(spawnError)) {
-    spawnError = posix_spawn(&child, "/bin/sh", &spawn.actions, &spawn.attributes,
-                             const_cast<char* const*>(shellArgv), const_cast<char* const*>(envp.data()));
+  int spawnError = 0;
+  {
+    // A stop signal that comes now is handled once the group is recorded, so it ends the group.
+    StopSignalsHeld held;
+    spawnError = launch.Start(child, spawn);
+    if (spawnError == 0) SetRunningCommandGroup(child);
   }
   if (spawnError != 0) {
     if (CannotMakeAProcess(spawnError)) {
@@ -210,60 +285,10 @@ void Shell::Execute(const std::string& command) {
   input.Close();
   fcntl(reader.get(), F_SETFL, fcntl(reader.get(), F_GETFL) | O_NONBLOCK);
 
-  // A descriptor that becomes readable when the child ends, so that waiting needs no signal
-  // handler; without one, the wait looks at the child now and then.
-  FileDescriptor childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
-
-  const bool limited = TimeOut > 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? TimeOut : 0);
-  bool pipeOpen = true;
-  bool ended = false;
-  int status = 0;
-
-  // The output is read while the command runs: a command that writes more than the pipe holds
-  // would otherwise wait for us forever while we wait for it.
-  while (!ended) {
-    int waitMs = -1;
-    if (limited) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        // Too late: the command and everything it started go, and the output read so far stays.
-        kill(-child, SIGKILL);
-        kill(child, SIGKILL);
-        status = WaitBlocking(child);
-        ended = true;
-        break;
-      }
-      waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
-    }
-    if (childEnded.get() < 0) waitMs = waitMs < 0 ? kPollWithoutPidfdMs : std::min(waitMs, kPollWithoutPidfdMs);
-
-    pollfd watched[2];
-    nfds_t count = 0;
-    if (pipeOpen) watched[count++] = {reader.get(), POLLIN, 0};
-    if (childEnded.get() >= 0) watched[count++] = {childEnded.get(), POLLIN, 0};
-    int ready = poll(watched, count, waitMs);
-    if (ready < 0 && errno != EINTR) break;
-
-    if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader.get(), output_);
-
-    int done = waitpid(child, &status, WNOHANG);
-    if (done == child) ended = true;
-    if (done < 0 && errno != EINTR) {
-      status = 128;
-      ended = true;
-    }
-  }
-  if (!ended) {
-    // poll failed in a way it should not: do not leave the command running unseen.
-    kill(-child, SIGKILL);
-    kill(child, SIGKILL);
-    status = WaitBlocking(child);
-  }
-
+  const std::optional<int> status = WaitForCommand(child, reader.get(), TimeOut, output_);
   // What the command wrote before it ended is still in the pipe. A process it left running in
   // the background may hold the pipe open; its later output is not waited for.
-  if (pipeOpen) ReadAvailable(reader.get(), output_);
+  ReadAvailable(reader.get(), output_);
   exitCode_ = ExitCodeOf(status);
 }
 

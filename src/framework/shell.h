@@ -6,10 +6,15 @@
 namespace fw {
 
 // Runs one command line as /bin/sh -c would and collects its whole output (standard output and
-// standard error, in the order written). The program's own folder is added at the end of PATH, so a
-// tool of the system wins and the program's own helper is found where the system has none. A line
-// that is one command of literal words is started directly, as the shell itself would start it;
-// every other line is handed to /bin/sh.
+// standard error, in the order written). A line that is one command of literal words is started
+// directly, as the shell itself would start it; every other line is handed to /bin/sh. For a line
+// started directly, the program's own folder is searched after PATH without being written into it,
+// so a tool of the system wins and the program's own helper is found where the system has none,
+// whatever characters the folder's path holds. The command gets the caller's PATH unchanged, so a
+// line handed to the shell finds its commands on PATH alone.
+//
+// While a command runs, its process group is the one that a stop signal ends before it ends the
+// program (see RuntimeInitSignals).
 class Shell {
  public:
   // Runs `command` and returns when it has ended (or was killed at the time-out). The command

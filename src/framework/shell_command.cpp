@@ -74,7 +74,8 @@ std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& c
   return words;
 }
 
-std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath) {
+std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath,
+                                          const std::string& lastFolder) {
   if (command.find('/') != std::string::npos) {
     if (IsExecutableFile(command)) return command;
     return std::nullopt;
@@ -86,9 +87,13 @@ std::optional<std::string> FindExecutable(const std::string& command, const std:
     if (folder.empty()) return std::nullopt;
     const std::string candidate = folder + "/" + command;
     if (IsExecutableFile(candidate)) return candidate;
-    if (end == std::string::npos) return std::nullopt;
+    if (end == std::string::npos) break;
     start = end + 1;
   }
+  if (lastFolder.empty()) return std::nullopt;
+  const std::string candidate = lastFolder + "/" + command;
+  if (IsExecutableFile(candidate)) return candidate;
+  return std::nullopt;
 }
 
 }  // namespace fw

@@ -15,8 +15,11 @@ namespace fw {
 std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& commandLine);
 
 // The file the shell would run for `command` with this PATH: `command` itself when it holds a
-// slash, else the first regular, executable file of that name in the PATH's folders. Nothing when
-// there is none, or when PATH has an empty entry (the current folder), which is left to the shell.
-std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath);
+// slash, else the first regular, executable file of that name in the PATH's folders, and after
+// them in `lastFolder` (when not empty), which is no entry of PATH and so may hold any character.
+// Nothing when there is none, or when PATH has an empty entry (the current folder) before a match,
+// which is left to the shell.
+std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath,
+                                          const std::string& lastFolder = "");
 
 }  // namespace fw

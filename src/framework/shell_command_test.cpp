@@ -65,6 +65,15 @@ TEST(FindExecutable, TakesTheFirstExecutableFileOnThePathAndLeavesTheRestToTheSh
   EXPECT_EQ(FindExecutable("tool", ":" + both), std::nullopt);  // the current folder first
   EXPECT_EQ(FindExecutable((second / "tool").string(), ""), (second / "tool").string());
   EXPECT_EQ(FindExecutable((first / "tool").string(), both), std::nullopt);
+
+  // A last folder is searched after PATH, whatever characters its path holds.
+  const auto own = temp.MakeDir("own: folder");
+  temp.Write("own: folder/tool", "#!/bin/sh\n");
+  chmod((own / "tool").c_str(), 0755);
+  EXPECT_EQ(FindExecutable("tool", first.string(), own.string()), (own / "tool").string());
+  EXPECT_EQ(FindExecutable("tool", both, own.string()), (second / "tool").string());
+  EXPECT_EQ(FindExecutable("missing", both, own.string()), std::nullopt);
+  EXPECT_EQ(FindExecutable("tool", ":" + first.string(), own.string()), std::nullopt);
 }
 
 }  // namespace

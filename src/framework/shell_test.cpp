@@ -152,9 +152,12 @@ TEST(Shell, ReturnsWhenTheCommandEndsEvenIfSomethingItStartedStillHoldsTheOutput
   EXPECT_LT(result.took, std::chrono::seconds(4));
 }
 
-TEST(Shell, ExecutableFolderComesLastOnPathSoTheSystemsToolWins) {
+TEST(Shell, TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt) {
   const std::string own = ExecutableFolder();
   ASSERT_TRUE(fs::exists(own + "/framework_test"));
+  // This test executable, found beside itself, lists this one test.
+  const std::string listMe = "framework_test --gtest_list_tests '--gtest_filter=Shell.TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt'";
+  const std::string listed = "Shell.\n  TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt\n";
 
   TempDir temp;
   const auto fake = temp.Write("framework_test", "#!/bin/sh\necho fake \"$@\"\n");
@@ -163,10 +166,12 @@ TEST(Shell, ExecutableFolderComesLastOnPathSoTheSystemsToolWins) {
 
   {
     ScopedEnv path("PATH", systemPath);
-    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, systemPath + ":" + own + "\n");
-    EXPECT_STREQ(getenv("PATH"), systemPath.c_str());  // only the command's PATH is longer
-    // A name only beside the executable is found there (this test executable itself).
-    EXPECT_EQ(RunCommand("command -v framework_test").output, own + "/framework_test\n");
+    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, systemPath + "\n");
+    // A name only beside the executable is found there when the line is started directly; the
+    // shell, which searches PATH alone, does not find it.
+    EXPECT_THAT(RunCommand(listMe).output, testing::EndsWith(listed));
+    EXPECT_EQ(RunCommand("command -v framework_test || echo none").output, "none\n");
+    EXPECT_EQ(RunCommand("no-such-tool-anywhere-for-this-test").exitCode, 127);
   }
   {
     ScopedEnv path("PATH", temp.path().string() + ":" + systemPath);
@@ -174,8 +179,23 @@ TEST(Shell, ExecutableFolderComesLastOnPathSoTheSystemsToolWins) {
   }
   for (const std::optional<std::string>& unsetOrEmpty : {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedEnv path("PATH", unsetOrEmpty);
-    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, "/usr/local/bin:/usr/bin:/bin:" + own + "\n");
+    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, "/usr/local/bin:/usr/bin:/bin\n");
+    EXPECT_THAT(RunCommand(listMe).output, testing::EndsWith(listed));
   }
+}
+
+TEST(Shell, TheCommandGetsTheDefaultHandlingOfABrokenPipeThatTheCallerIgnores) {
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old), 0);
+  const auto signalled = RunCommand("kill -PIPE $$; exit 3");
+  const auto writer = RunCommand("yes | head -c 3; echo");
+  sigaction(SIGPIPE, &old, nullptr);
+  EXPECT_EQ(signalled.exitCode, 128 + SIGPIPE);
+  EXPECT_EQ(writer.exitCode, 0);
+  EXPECT_EQ(writer.output, "y\ny\n");
 }
 
 TEST(Shell, ALineOfLiteralWordsIsStartedDirectlyAndAnyOtherByTheShell) {
