@@ -2,12 +2,14 @@
 // misbehave, and registries that are crowded or damaged. Each test says what it tries and what must
 // hold; all of them run the built program in a sandbox home and answer its dialogs on its input.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,6 +58,39 @@ std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Expects each process to be gone (or dead and waiting to be reaped by whoever inherited it),
+// giving the system a moment to clear them away. Answers whether they all went.
+bool ExpectGone(const std::vector<pid_t>& processes) {
+  const auto gone = [](pid_t pid) {
+    const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && text.compare(close + 1, 3, " Z ") == 0);
+  };
+  const auto allGone = [&] { return std::all_of(processes.begin(), processes.end(), gone); };
+  for (int i = 0; i < 100 && !allGone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const pid_t pid : processes) EXPECT_TRUE(gone(pid)) << pid;
+  return allGone();
+}
+
+// Gives a signal its default disposition in this process for the lifetime of the object, so that
+// a child started meanwhile does not inherit it ignored.
+class ScopedSignalDefault {
+ public:
+  explicit ScopedSignalDefault(int signalNumber) : signal_(signalNumber) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal_, &byDefault, &saved_);
+  }
+  ~ScopedSignalDefault() { sigaction(signal_, &saved_, nullptr); }
+  ScopedSignalDefault(const ScopedSignalDefault&) = delete;
+  ScopedSignalDefault& operator=(const ScopedSignalDefault&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction saved_ {};
+};
 
 // Writes an executable shell script.
 fs::path WriteScript(const fs::path& path, const std::string& body) {
@@ -423,33 +458,103 @@ TEST(Reliability, AHangingMetadataToolIsStoppedAtItsTimeOutAndTheRunGoesOn) {
   std::istringstream hung(ReadFile(pids));
   pid_t tool = 0, helper = 0;
   ASSERT_TRUE(hung >> tool >> helper) << "the hanging tool never ran";
-  auto gone = [](pid_t pid) {
-    const fs::path status = "/proc/" + std::to_string(pid) + "/stat";
-    const std::string text = ReadFile(status);
-    const auto close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && text.compare(close + 1, 3, " Z ") == 0);
-  };
-  for (int i = 0; i < 100 && !(gone(tool) && gone(helper)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(gone(tool)) << tool;
-  EXPECT_TRUE(gone(helper)) << helper;
+  ExpectGone({tool, helper});
 }
 
-// Tried: the program's standard output is a full device, so not even the question can be shown.
-// Must hold: nothing is unregistered, the failure is said on the standard error, and the status is 1.
+TEST(Reliability, AStopSignalEndsTheRunningToolWithItsHelperAndThenTheProgramAsItAsks) {
+  // Tried: an mdls first on PATH that starts a helper, then sends the program a stop signal and
+  // waits for the helper forever. Must hold: the program ends at once, by that signal (status
+  // 128 + n to a shell), and the tool and its helper go with it instead of being left behind.
+  SandboxHome sandbox;
+  fs::create_directories(sandbox.glyphsTemp());
+  std::ofstream(sandbox.glyphsTemp() / "hangs.ttf");  // a candidate by its name is enough
+  const fs::path pids = sandbox.dir().path() / "hung-pids";
+  const fs::path fakes = sandbox.dir().path() / "fake-bin";
+  ScopedEnv path("PATH", fakes.string() + ":" + getenv("PATH"));
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    fs::remove(pids);
+    // The tool is started directly, so its parent is the program.
+    WriteScript(fakes / "mdls", "sleep 3600 & echo $$ $! > '" + pids.string() + "'\n"
+                                "kill -" + std::to_string(signalNumber) + " $PPID\n"
+                                "wait\n");
+    // The program meets the signal as a program started from a terminal does, whatever this test
+    // process was started with.
+    const ScopedSignalDefault byDefault(signalNumber);
+
+    const ChildResult run = sandbox.RunDeactivator(kRunThenQuit, std::nullopt, std::chrono::seconds(30));
+
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, signalNumber) << run.exitStatus << run.standardOutput << run.standardError;
+    std::istringstream hung(ReadFile(pids));
+    pid_t tool = 0, helper = 0;
+    ASSERT_TRUE(hung >> tool >> helper) << "the hanging tool never ran";
+    // Left behind, they would wait for an hour: the tool leads their group.
+    if (!ExpectGone({tool, helper})) kill(-tool, SIGKILL);
+  }
+}
+
+TEST(Reliability, TheProgramsOwnMetadataToolIsFoundWhereverItIsInstalled) {
+  // Tried: the program and its mdls installed in folders whose paths hold a colon (which splits
+  // an entry of PATH), blanks and quotes, with no mdls on PATH. Must hold: the program's own mdls
+  // is found beside it, so the served font is found activated and deactivated.
+  for (const std::string folderName : {"in:stalled", "in stalled 'here'", ":"}) {
+    SCOPED_TRACE(folderName);
+    SandboxHome sandbox;
+    ASSERT_NO_FATAL_FAILURE(TestInstall({ServedFontFile(sandbox.glyphsTemp() / "served.ttf")}));
+    const fs::path installed = sandbox.dir().path() / folderName;
+    fs::create_directories(installed);
+    for (const char* program : {"test-font-deactivator", "mdls"}) {
+      fs::copy_file(testing_support::BinFolder() / program, installed / program);
+    }
+    testing_support::ChildOptions options;
+    options.environment = {{"PATH", "/usr/bin:/bin"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
+                           {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
+    options.standardInput = kRunThenQuit;
+    options.timeLimit = std::chrono::seconds(30);
+
+    const ChildResult run = testing_support::RunChild(installed / "test-font-deactivator", options);
+
+    ExpectDeactivated(run, {"served.ttf"});
+    EXPECT_EQ(SessionFonts(), std::set<std::string>());
+  }
+}
+
 TEST(Reliability, AnOutputThatCannotBeWrittenEndsTheRunBeforeItTouchesAnything) {
+  // Tried: the program's standard output is a full device, or a pipe whose reader has gone before
+  // the program starts, so not even the question can be shown. Must hold: the program is not
+  // ended by the broken pipe; nothing is unregistered, the failure is said on the standard error,
+  // and the status is 1.
   SandboxHome home;
   const auto font = ServedFontFile(home.glyphsTemp() / "Kept.ttf");
   TestInstall({font});
   const auto before = SessionFonts();
-  testing_support::ChildOptions options;
-  options.arguments = {"-c", "exec \"$0\" >/dev/full", (testing_support::BinFolder() / "test-font-deactivator").string()};
-  options.standardInput = kRunThenQuit;
-  const ChildResult run = testing_support::RunChild("/bin/sh", options);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 1) << run.standardError;
-  EXPECT_THAT(run.standardError, HasSubstr("The terminal's output cannot be written to."));
-  EXPECT_EQ(SessionFonts(), before);
-  EXPECT_EQ(before.size(), 1u);
+  ASSERT_EQ(before.size(), 1u);
+  const fs::path gone = home.dir().path() / "reader-gone";
+  const fs::path status = home.dir().path() / "status";
+  struct Case {
+    const char* what;
+    std::string script;  // runs the program, "$0", and exits with its status
+  };
+  const Case cases[] = {
+      {"a full device", "exec \"$0\" >/dev/full"},
+      // The reader closes its end and says so; only then is the program started.
+      {"a pipe without a reader",
+       "{ while [ ! -e \"$1\" ]; do sleep 0.01; done; \"$0\"; echo $? > \"$2\"; } | { exec 0<&-; : > \"$1\"; }\n"
+       "exit \"$(cat \"$2\")\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ChildOptions options;
+    options.arguments = {"-c", c.script, (testing_support::BinFolder() / "test-font-deactivator").string(),
+                         gone.string(), status.string()};
+    options.standardInput = kRunThenQuit;
+    const ChildResult run = testing_support::RunChild("/bin/sh", options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    EXPECT_THAT(run.standardError, HasSubstr("The terminal's output cannot be written to."));
+    EXPECT_EQ(SessionFonts(), before);
+  }
 }
 
 TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
