@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/os.h"
 
@@ -190,23 +191,45 @@ std::string LanguagePart(const std::string& code) {
   return language;
 }
 
-std::string LanguageInEffect() {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+// Whether a locale name or an entry of LANGUAGE is "C" or "POSIX" (with an encoding or not), the
+// locale of the program's own texts.
+bool IsUntranslatedLocale(const std::string& code) {
+  const std::string language = code.substr(0, code.find_first_of("_.@"));
+  return language == "C" || language == "POSIX";
+}
+
+// The languages of LANGUAGE's priority list, in order, as gettext reads it: empty entries are
+// skipped, and an entry "C" or "POSIX" ends the list there. Nothing when the list has no entry.
+std::optional<std::vector<std::string>> LanguageList() {
+  const char* list = std::getenv("LANGUAGE");
+  if (!list) return std::nullopt;
+  std::vector<std::string> languages;
+  bool hasEntry = false;
+  std::istringstream entries(list);
+  for (std::string entry; std::getline(entries, entry, ':');) {
+    if (entry.empty()) continue;
+    hasEntry = true;
+    if (IsUntranslatedLocale(entry)) break;
+    const std::string language = LanguagePart(entry);
+    if (!language.empty()) languages.push_back(language);
+  }
+  if (!hasEntry) return std::nullopt;
+  return languages;
+}
+
+// The languages to look in, in order: LANGUAGE's list when it has an entry, else the language of
+// the first non-empty of LC_ALL, LC_MESSAGES and LANG. gettext ignores LANGUAGE when the locale
+// is "C"; this lookup reads the variables themselves, and the list counts whatever the locale.
+std::vector<std::string> LanguagesInEffect() {
+  if (auto listed = LanguageList()) return *listed;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
     if (!value || !*value) continue;
-    std::string setting = value;
-    if (std::string(name) == "LANGUAGE") {
-      // A priority list such as "ja:en": its first entry is the language in effect.
-      std::istringstream list(setting);
-      std::string first;
-      while (std::getline(list, first, ':') && first.empty()) {
-      }
-      if (first.empty()) continue;
-      setting = first;
-    }
-    return LanguagePart(setting);
+    const std::string language = LanguagePart(value);
+    if (language.empty()) return {};
+    return {language};
   }
-  return "";
+  return {};
 }
 
 // Parsed files, kept while the file on disk stays the same.
@@ -252,11 +275,16 @@ std::optional<std::string> LookUp(const std::filesystem::path& path, const std::
 
 std::string SystemObject::_GetLocalizedString(const std::string& key, const std::string& defaultText,
                                               const std::string& languageCode) {
-  const std::string language = languageCode.empty() ? LanguageInEffect() : LanguagePart(languageCode);
-  if (language.empty()) return defaultText;
+  const std::vector<std::string> languages =
+      languageCode.empty() ? LanguagesInEffect() : std::vector<std::string>{LanguagePart(languageCode)};
   const auto folder = ResourceFolder();
   if (folder.empty()) return defaultText;
-  return LookUp(folder / (language + ".po"), key).value_or(defaultText);
+  // As gettext does, the first language whose localisation translates the key gives the text.
+  for (const auto& language : languages) {
+    if (language.empty()) continue;
+    if (auto text = LookUp(folder / (language + ".po"), key)) return *text;
+  }
+  return defaultText;
 }
 
 void SystemObject::SetResourceFolder(const std::filesystem::path& folder) {

@@ -131,6 +131,13 @@ TEST(Localization, TheEmptyCodeMeansTheLanguageInEffect) {
       {std::nullopt, std::nullopt, std::nullopt, "POSIX", kDefault},
       {std::nullopt, std::nullopt, std::nullopt, "es_ES.UTF-8", kDefault},  // no such localisation
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, kDefault},
+      // The list goes down to the first language that has a localisation; it takes the place of
+      // the locale, an entry "C" ends it, and it counts whatever the locale.
+      {"es:it:ja", "de_DE.UTF-8", std::nullopt, std::nullopt, "ja"},
+      {"es_ES.UTF-8:../fr:pt_BR", std::nullopt, std::nullopt, std::nullopt, "pt"},
+      {"es:it", std::nullopt, std::nullopt, "ja_JP.UTF-8", kDefault},
+      {"es:C:ja", std::nullopt, std::nullopt, "de_DE.UTF-8", kDefault},
+      {"ja", "C", std::nullopt, std::nullopt, "ja"},
   };
   for (const auto& c : cases) {
     ScopedEnv language("LANGUAGE", c.language), all("LC_ALL", c.all), messages("LC_MESSAGES", c.messages),
@@ -138,6 +145,26 @@ TEST(Localization, TheEmptyCodeMeansTheLanguageInEffect) {
     EXPECT_EQ(Lookup("Key", ""), c.expected) << c.language.value_or("-") << " " << c.all.value_or("-") << " "
                                              << c.messages.value_or("-") << " " << c.lang.value_or("-");
   }
+}
+
+TEST(Localization, ALanguageListGivesEachKeyFromTheFirstLanguageThatTranslatesIt) {
+  TempDir resources;
+  resources.Write("fr.po", "msgid \"Key\"\nmsgstr \"fr\"\n\nmsgid \"Untranslated\"\nmsgstr \"\"\n");
+  resources.Write("ja.po", "msgid \"Key\"\nmsgstr \"ja\"\n\nmsgid \"Untranslated\"\nmsgstr \"ja untranslated\"\n\n"
+                           "msgid \"OnlyJapanese\"\nmsgstr \"ja only\"\n");
+  ScopedResourceFolder folder(resources.path());
+  ScopedEnv language("LANGUAGE", "fr:ja"), all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt),
+      lang("LANG", std::nullopt);
+
+  const struct {
+    std::string key, expected;
+  } cases[] = {
+      {"Key", "fr"},
+      {"Untranslated", "ja untranslated"},
+      {"OnlyJapanese", "ja only"},
+      {"Missing", kDefault},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lookup(c.key, ""), c.expected) << c.key;
 }
 
 TEST(Localization, ANonEmptyCodeSelectsThatLanguageWhateverIsInEffect) {
