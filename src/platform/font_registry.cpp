@@ -64,7 +64,7 @@ bool SameFile(const RegisteredFont& entry, const std::string& identity, const st
 // The registered fonts of one scope indexed by PostScript name, as last read.
 struct ScopeIndex {
   std::filesystem::path file;
-  RegistryFileIdentity identity;
+  RegistryVersion version;  // of what was read
   std::vector<RegisteredFont> entries;
   std::unordered_map<std::string, std::vector<std::size_t>> byName;
 
@@ -76,16 +76,16 @@ struct ScopeIndex {
     }
   }
 
-  // Brings the index up to date with the registry file; a file whose identity is unchanged is
-  // not read again, which keeps a run over thousands of candidates from re-reading the registry
-  // for each.
+  // Brings the index up to date with the registry file; a file whose version is unchanged is not read
+  // again, which keeps a run over thousands of candidates from re-reading the registry for each.
+  // Only the header is read to learn the version's mark.
   void Refresh(const std::filesystem::path& registry) {
     RegistryFile current(registry);
-    auto now = current.Identity();
-    if (registry == file && now == identity) return;
-    Rebuild(now.exists ? current.Read() : std::vector<RegisteredFont>{});
+    if (registry == file && version.Known() && current.CurrentVersion() == version) return;
+    // Until the new version is read whole, none is known.
+    version = {};
+    Rebuild(current.Read(&version));
     file = registry;
-    identity = now;
   }
 
   void Collect(const std::string& name, std::vector<const RegisteredFont*>& found) const {
