@@ -331,12 +331,7 @@ TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemove
   ASSERT_EQ(registered.size(), 3u);
 
   // When the tests run as root, the sandbox goes to the user who will run the program.
-  if (geteuid() == 0) {
-    for (const auto& entry : fs::recursive_directory_iterator(sandbox.dir().path())) {
-      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
-    }
-    ASSERT_EQ(lchown(sandbox.dir().path().c_str(), 65534, 65534), 0);
-  }
+  if (geteuid() == 0) sandbox.GiveTo(65534, 65534);
   chmod(locked.c_str(), 0);
 
   const fs::path outputFile = sandbox.dir().path() / "run.out";
@@ -349,6 +344,7 @@ TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemove
         return true;
       },
       std::chrono::seconds(40));
+  if (geteuid() == 0) sandbox.GiveTo(geteuid(), getegid());
   if (!result.ran) GTEST_SKIP() << result.reason;
   ASSERT_TRUE(result.passed) << result.reason;
 
