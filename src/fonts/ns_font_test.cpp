@@ -13,6 +13,7 @@
 #include "framework/folder_item.h"
 #include "platform/core_text.h"
 #include "platform/font_registry.h"
+#include "platform/registry_location.h"
 #include "platform/registry_file.h"
 #include "tests/support/registry_sandbox.h"
 
@@ -199,7 +200,7 @@ TEST_F(NSFontActivate, ReleasesEveryStringAndUrlOnEveryPath) {
 TEST_F(NSFontActivate, ReleasesTheUrlWhenTheFontManagerRaises) {
   const fs::path font = Font("raises.ttf", "TfdRegistration-Raises");
   const fs::path registry = platform::RegistryFilePath(FontScope::Session);
-  fs::create_directories(registry.parent_path());
+  platform::SessionRegistryFolder(true);
   std::ofstream(registry) << "this is no registry\n";
 
   for (const bool activate : {true, false}) {

@@ -1,5 +1,7 @@
 #include "platform/font_registry.h"
 
+#include <errno.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -10,6 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "framework/os.h"
 #include "platform/font_file.h"
 #include "platform/registry_location.h"
 
@@ -64,7 +67,7 @@ bool SameFile(const RegisteredFont& entry, const std::string& identity, const st
 // The registered fonts of one scope indexed by PostScript name, as last read.
 struct ScopeIndex {
   std::filesystem::path file;
-  RegistryFileIdentity identity;
+  RegistryVersion version;  // of what was read
   std::vector<RegisteredFont> entries;
   std::unordered_map<std::string, std::vector<std::size_t>> byName;
 
@@ -76,16 +79,16 @@ struct ScopeIndex {
     }
   }
 
-  // Brings the index up to date with the registry file; a file whose identity is unchanged is
-  // not read again, which keeps a run over thousands of candidates from re-reading the registry
-  // for each.
+  // Brings the index up to date with the registry file; a file whose version is unchanged is not read
+  // again, which keeps a run over thousands of candidates from re-reading the registry for each.
+  // Only the header is read to learn the version's mark.
   void Refresh(const std::filesystem::path& registry) {
     RegistryFile current(registry);
-    auto now = current.Identity();
-    if (registry == file && now == identity) return;
-    Rebuild(now.exists ? current.Read() : std::vector<RegisteredFont>{});
+    if (registry == file && version.Known() && current.CurrentVersion() == version) return;
+    // Until the new version is read whole, none is known.
+    version = {};
+    Rebuild(current.Read(&version));
     file = registry;
-    identity = now;
   }
 
   void Collect(const std::string& name, std::vector<const RegisteredFont*>& found) const {
@@ -123,6 +126,29 @@ void Change(FontScope scope, const std::function<void(RegistryEdit&)>& change) {
   RegistryFile(folder / kRegistryFileName, !session).Update(change);
 }
 
+// Whether `entries` list the file at `path`, by the path it was registered with or the file it
+// resolved to.
+bool Lists(const std::vector<RegisteredFont>& entries, const std::string& path) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const RegisteredFont& e) { return e.path == path || e.canonicalPath == path; });
+}
+
+// The entry for the font file at `absolute` (named `shownAs` in reasons), or why there is none:
+// it does not exist, is a folder, or holds no readable font.
+RegistrationOutcome ReadEntry(const std::string& absolute, const std::string& shownAs, RegisteredFont& entry) {
+  std::error_code error;
+  const auto status = std::filesystem::status(absolute, error);
+  if (!std::filesystem::exists(status)) return {false, "the file " + Quoted(shownAs) + " does not exist"};
+  if (std::filesystem::is_directory(status)) return {false, Quoted(shownAs) + " is a folder, not a font file"};
+  const auto faces = ReadFontFile(absolute);
+  if (faces.empty()) return {false, "the file " + Quoted(shownAs) + " holds no readable font"};
+  entry = {absolute, Identity(absolute), {}, 0};
+  for (const auto& face : faces) {
+    if (!face.postScript.empty()) entry.postScriptNames.push_back(face.postScript);
+  }
+  return {true, ""};
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -142,18 +168,10 @@ std::string ScopeName(FontScope scope) {
 RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
   if (path.empty()) return {false, "no file was given"};
   const std::string absolute = AbsolutePath(path);
-  std::error_code error;
-  const auto status = std::filesystem::status(absolute, error);
-  if (!std::filesystem::exists(status)) return {false, "the file " + Quoted(absolute) + " does not exist"};
-  if (std::filesystem::is_directory(status)) return {false, Quoted(absolute) + " is a folder, not a font file"};
+  RegisteredFont entry;
   // The file is read before the lock is taken: the lock guards only the registry.
-  const auto faces = ReadFontFile(absolute);
-  if (faces.empty()) return {false, "the file " + Quoted(absolute) + " holds no readable font"};
+  if (auto refused = ReadEntry(absolute, absolute, entry); !refused.succeeded) return refused;
 
-  RegisteredFont entry{absolute, Identity(absolute), {}, 0};
-  for (const auto& face : faces) {
-    if (!face.postScript.empty()) entry.postScriptNames.push_back(face.postScript);
-  }
   RegistrationOutcome outcome{true, ""};
   Change(scope, [&](RegistryEdit& edit) {
     const auto& entries = edit.entries();
@@ -164,6 +182,42 @@ RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
     }
     entry.order = NextOrder(LargestOrder(entries) + 1);
     edit.Append(entry);
+  });
+  return outcome;
+}
+
+RegistrationOutcome InstallFontFile(const std::string& staged, const std::string& destination, FontScope scope) {
+  if (scope == FontScope::Process) return {false, "a file is installed only at the session or persistent scope"};
+  const std::string absolute = AbsolutePath(destination);
+  RegisteredFont entry;
+  if (auto refused = ReadEntry(AbsolutePath(staged), absolute, entry); !refused.succeeded) return refused;
+  entry.path = absolute;
+
+  RegistrationOutcome outcome{true, ""};
+  // Checks that nothing registered is at the destination, moves the copy there and adds its entry
+  // to `edit`, all while the locks are held.
+  auto place = [&](RegistryEdit& edit, const std::vector<RegisteredFont>& session,
+                   const std::vector<RegisteredFont>& persistent) {
+    if (Lists(session, absolute) || Lists(persistent, absolute)) {
+      outcome = {false, absolute + " is registered already; it was left as it was"};
+      return;
+    }
+    if (rename(staged.c_str(), absolute.c_str()) != 0) {
+      outcome = {false, "cannot be moved to " + absolute + ": " + fw::SystemReason(errno)};
+      return;
+    }
+    // Should the registry not be written, the copy goes back to where the caller will remove it.
+    edit.OnWriteFailure([&] { rename(absolute.c_str(), staged.c_str()); });
+    entry.canonicalPath = Identity(absolute);
+    entry.order = NextOrder(LargestOrder(edit.entries()) + 1);
+    edit.Append(entry);
+  };
+  // The persistent registry's lock is always taken second, so two installations never wait for
+  // each other's.
+  Change(FontScope::Session, [&](RegistryEdit& session) {
+    if (scope == FontScope::Session) return place(session, session.entries(), RegisteredFonts(FontScope::Persistent));
+    Change(FontScope::Persistent,
+           [&](RegistryEdit& persistent) { place(persistent, session.entries(), persistent.entries()); });
   });
   return outcome;
 }

@@ -28,6 +28,17 @@ struct RegistrationOutcome {
 // (compared by canonical path). A registry that cannot be used raises FontRegistryException.
 RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope);
 
+// Installs and registers a font file in one step, as an installer that puts a copy in place does:
+// the font file `staged` (a copy the caller made for this, beside `destination`) is renamed to
+// `destination`, replacing whatever file or link is there (never a link's target), and registered
+// there at `scope` (session or persistent). This happens under the session registry's lock, which
+// every installation takes whatever its scope, so that of several installations to one name the
+// first wins and the others find it registered. It does not succeed when `staged` holds no readable
+// font, or `destination` is registered at the session or persistent scope already (that file is
+// then left as it was); whenever it does not succeed, or raises, `staged` is where it was, for the
+// caller to remove.
+RegistrationOutcome InstallFontFile(const std::string& staged, const std::string& destination, FontScope scope);
+
 // Unregisters the file at `path` from `scope`; it does not succeed for a file not registered at
 // that scope. A file that no longer exists is matched by the path it was registered with.
 RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope);

@@ -1,5 +1,7 @@
 #include "platform/font_registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -223,13 +225,39 @@ TEST(FontRegistry, ADamagedRegistryIsReportedAndKept) {
   }
 }
 
+// Tried: the lookup has read the session registry; then another writer's version takes its place
+// with the same device, inode, size and modification time, as one-second timestamps allow. Must
+// hold: the lookup answers from the new version.
+TEST(FontRegistry, TheLookupSeesANewVersionThatLooksUnchanged) {
+  RegistrySandbox sandbox;
+  const auto a = sandbox.Font("a.ttf", "A", "A-Regular");
+  const auto b = sandbox.Font("b.ttf", "B", "B-Regular");
+  ASSERT_TRUE(RegisterFontFile(a.string(), FontScope::Session).succeeded);
+  ASSERT_TRUE(FindRegisteredFont("A-Regular").has_value());
+
+  const auto file = RegistryFilePath(FontScope::Session);
+  struct stat before;
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  const auto order = RegisteredFonts(FontScope::Session).at(0).order;
+  const std::string theirs = EncodeRegistry({{b.string(), b.string(), {"B-Regular"}, order}});
+  ASSERT_EQ(theirs.size(), static_cast<std::size_t>(before.st_size));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << theirs;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+  EXPECT_FALSE(FindRegisteredFont("A-Regular").has_value());
+  const auto found = FindRegisteredFont("B-Regular");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->path, b.string());
+}
+
 TEST(FontRegistry, AStaleNewVersionFileIsIgnoredAndReplaced) {
   RegistrySandbox sandbox;
   const auto a = sandbox.Font("a.ttf", "A", "A-Regular");
   const auto b = sandbox.Font("b.ttf", "B", "B-Regular");
   ASSERT_TRUE(RegisterFontFile(a.string(), FontScope::Session).succeeded);
   const auto stale = RegistryFilePath(FontScope::Session).string() + ".new";
-  std::ofstream(stale, std::ios::binary) << "font-registry 1\n1\t/half";
+  std::ofstream(stale, std::ios::binary) << "font-registry 2 0\n1\t/half";
   EXPECT_EQ(RegisteredFonts(FontScope::Session).size(), 1u);
   ASSERT_TRUE(RegisterFontFile(b.string(), FontScope::Session).succeeded);
   EXPECT_EQ(RegisteredFonts(FontScope::Session).size(), 2u);

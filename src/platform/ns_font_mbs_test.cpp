@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/font_registry.h"
+#include "platform/registry_location.h"
 #include "platform/installed_fonts.h"
 #include "tests/support/registry_sandbox.h"
 
@@ -117,7 +118,7 @@ TEST(NSFontMBS, AnswersAmongThousandsOfRegisteredFonts) {
                        static_cast<std::uint64_t>(i + 1)});
   }
   entries.back().path = font.string();
-  std::filesystem::create_directories(RegistryFilePath(FontScope::Session).parent_path());
+  SessionRegistryFolder(true);
   RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](RegistryEdit& edit) { edit.Replace(entries); });
   // Only the entry whose file exists is served; how fast the index answers is the benchmark's
   // business.

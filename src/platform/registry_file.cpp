@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <ctime>
 #include <system_error>
 
 #include "framework/os.h"
@@ -21,43 +20,50 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kHeader = "font-registry 1";
 constexpr std::string_view kHeaderName = "font-registry ";
+// The first version of the format had no version mark; it is still read.
+constexpr std::string_view kUnmarkedHeader = "font-registry 1";
+constexpr std::string_view kMarkedHeader = "font-registry 2 ";
+constexpr std::size_t kMarkLength = 32;
 constexpr std::string_view kTrailer = "end ";
 
-// The entries this process last wrote to each registry, with the identity of the file it wrote.
-// A run unregisters its fonts one by one, each a change of the registry; while the file is still
-// the one this process wrote (no other writer came between), the next change starts from these
+// The entries this process last read or wrote of each registry, with that version's mark. A run
+// unregisters its fonts one by one, each a change of the registry; while the file still holds the
+// version this process knows (no other writer came between), the next change starts from these
 // entries instead of reading and decoding the whole file again.
-struct WrittenVersion {
-  RegistryFileIdentity identity;
+struct KnownVersion {
+  RegistryVersion version;
   std::vector<RegisteredFont> entries;
   std::vector<std::string> lines;  // each entry's line in the file
 };
 
-std::mutex writtenVersionsMutex;
-std::map<std::string, WrittenVersion> writtenVersions;
+std::mutex knownVersionsMutex;
+std::map<std::string, KnownVersion> knownVersions;
 
-// The entries of `file` as this process wrote them, taken out of the cache, when `identity` is
-// still that of the version it wrote.
-std::optional<WrittenVersion> TakeWrittenVersion(const std::filesystem::path& file,
-                                                const RegistryFileIdentity& identity) {
-  std::lock_guard lock(writtenVersionsMutex);
-  auto found = writtenVersions.find(file.string());
-  if (found == writtenVersions.end()) return std::nullopt;
-  std::optional<WrittenVersion> version;
-  if (identity.exists && found->second.identity == identity) version = std::move(found->second);
-  writtenVersions.erase(found);
+// The entries of `file` as this process knows them, taken out of the cache, when `current` is
+// still the version it knows.
+std::optional<KnownVersion> TakeKnownVersion(const std::filesystem::path& file, const RegistryVersion& current) {
+  std::lock_guard lock(knownVersionsMutex);
+  auto found = knownVersions.find(file.string());
+  if (found == knownVersions.end()) return std::nullopt;
+  std::optional<KnownVersion> version;
+  if (current.Known() && found->second.version == current) version = std::move(found->second);
+  knownVersions.erase(found);
   return version;
 }
 
-void KeepWrittenVersion(const std::filesystem::path& file, WrittenVersion version) {
-  std::lock_guard lock(writtenVersionsMutex);
-  writtenVersions[file.string()] = std::move(version);
+void KeepKnownVersion(const std::filesystem::path& file, KnownVersion version) {
+  std::lock_guard lock(knownVersionsMutex);
+  knownVersions[file.string()] = std::move(version);
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
   throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + fw::SystemReason(error) + ".");
+}
+
+FontRegistryException Damaged(const std::string& file, const std::string& what) {
+  return FontRegistryException("The font registry \"" + file + "\" is damaged (" + what +
+                               "). It was left unchanged; move it aside to start a new registry.");
 }
 
 // Whether a byte is written as it is: printable ASCII other than the backslash. Everything else
@@ -137,10 +143,6 @@ bool ParseNumber(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-std::int64_t Nanoseconds(const struct timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
 // A file descriptor that closes itself.
 struct Descriptor {
   int fd = -1;
@@ -185,12 +187,44 @@ std::string EncodeEntry(const RegisteredFont& entry) {
   return line;
 }
 
-std::string AssembleRegistry(const std::vector<std::string>& lines) {
-  std::size_t size = kHeader.size() + kTrailer.size() + 32;
+// A new version mark: random, so that no two versions of any registry share one.
+std::string NewMark() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  unsigned char bytes[kMarkLength / 2];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw FontRegistryException("No random version mark can be made for a font registry: " + fw::SystemReason(errno) + ".");
+    got += static_cast<std::size_t>(n);
+  }
+  std::string mark;
+  for (unsigned char byte : bytes) {
+    mark += kHex[byte >> 4];
+    mark += kHex[byte & 0xf];
+  }
+  return mark;
+}
+
+// Whether `line` is a header this program reads; its mark goes to `mark` (empty for the first
+// version of the format, which had none).
+bool ParseHeader(std::string_view line, std::string& mark) {
+  mark.clear();
+  if (line == kUnmarkedHeader) return true;
+  if (!line.starts_with(kMarkedHeader) || line.size() != kMarkedHeader.size() + kMarkLength) return false;
+  const auto text = line.substr(kMarkedHeader.size());
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; })) return false;
+  mark = text;
+  return true;
+}
+
+std::string AssembleRegistry(const std::vector<std::string>& lines, const std::string& mark) {
+  std::size_t size = kMarkedHeader.size() + kMarkLength + kTrailer.size() + 32;
   for (const auto& line : lines) size += line.size();
   std::string out;
   out.reserve(size);
-  out += kHeader;
+  out += kMarkedHeader;
+  out += mark;
   out += '\n';
   for (const auto& line : lines) out += line;
   out += kTrailer;
@@ -224,18 +258,27 @@ void RegistryEdit::Erase(std::size_t index) {
   changed_ = true;
 }
 
+void RegistryEdit::OnWriteFailure(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+
+// Undoes the change's outside effects, the last first.
+void RegistryEdit::WriteFailed() {
+  for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
+  undo_.clear();
+}
+
 void RegistryEdit::Replace(std::vector<RegisteredFont> entries) {
   entries_ = std::move(entries);
   if (lines_) *lines_ = EncodeLines(entries_);
   changed_ = true;
 }
 
-std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) { return AssembleRegistry(EncodeLines(entries)); }
+std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
+  return AssembleRegistry(EncodeLines(entries), NewMark());
+}
 
-std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file) {
+std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file, std::string* mark) {
   auto damaged = [&](std::size_t line, const std::string& what) {
-    return FontRegistryException("The font registry \"" + file + "\" is damaged (line " + std::to_string(line) +
-                                 ": " + what + "). It was left unchanged; move it aside to start a new registry.");
+    return Damaged(file, "line " + std::to_string(line) + ": " + what);
   };
   if (text.empty()) throw damaged(1, "the file is empty");
   if (text.back() != '\n') throw damaged(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
@@ -243,7 +286,8 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
   text.remove_suffix(1);
   std::vector<std::string_view> lines;
   Split(text, '\n', lines);
-  if (lines.front() != kHeader) {
+  std::string headerMark;
+  if (!ParseHeader(lines.front(), headerMark)) {
     if (lines.front().starts_with(kHeaderName)) throw damaged(1, "it has a format version this program does not know");
     throw damaged(1, "it does not start with the registry header");
   }
@@ -270,6 +314,7 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
     }
     entries.push_back(std::move(entry));
   }
+  if (mark) *mark = std::move(headerMark);
   return entries;
 }
 
@@ -279,30 +324,84 @@ RegistryFile::RegistryFile(std::filesystem::path file, bool syncToDisk)
 std::filesystem::path RegistryFile::LockPath() const { return file_.string() + ".lock"; }
 std::filesystem::path RegistryFile::NewFilePath() const { return file_.string() + ".new"; }
 
-std::vector<RegisteredFont> RegistryFile::Read() const {
-  Descriptor file(open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) {
-    if (errno == ENOENT) return {};
-    Fail(file_, "cannot be opened", errno);
+namespace {
+
+// The version of a file as far as its status tells; the mark is read separately.
+RegistryVersion IdentityOf(const struct stat& status) {
+  const auto modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  return {"", status.st_dev, status.st_ino, status.st_size, modified};
+}
+
+// Opens a registry file for reading; -1 when it does not exist. It is opened without blocking, so
+// that a FIFO or a device in its place is found out at once, and refused unless it is a regular
+// file of a sane size. The file's identity goes to `version`.
+int OpenRegistry(const std::filesystem::path& file, RegistryVersion& version) {
+  version = {};
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return -1;
+    Fail(file, "cannot be opened", errno);
   }
+  Descriptor opened(fd);
+  struct stat status;
+  if (fstat(fd, &status) != 0) Fail(file, "cannot be examined", errno);
+  if (!S_ISREG(status.st_mode)) throw Damaged(file.string(), "it is not a regular file");
+  if (static_cast<std::uint64_t>(status.st_size) > kLargestRegistry) {
+    throw Damaged(file.string(), "it is " + std::to_string(status.st_size) + " bytes long, more than a registry can be");
+  }
+  version = IdentityOf(status);
+  opened.fd = -1;
+  return fd;
+}
+
+// The whole text, from the start; a file that grew past the largest registry while it was read
+// counts as damaged like one that was that large when it was opened.
+std::string ReadText(int fd, const std::filesystem::path& file) {
   std::string text;
   char buffer[65536];
   while (true) {
-    ssize_t got = read(file.fd, buffer, sizeof buffer);
+    ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      Fail(file_, "cannot be read", errno);
+      Fail(file, "cannot be read", errno);
     }
-    if (got == 0) break;
+    if (got == 0) return text;
     text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kLargestRegistry) throw Damaged(file.string(), "it is larger than a registry can be");
   }
-  return DecodeRegistry(text, file_.string());
 }
 
-RegistryFileIdentity RegistryFile::Identity() const {
-  struct stat status;
-  if (stat(file_.c_str(), &status) != 0) return {};
-  return {true, status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim)};
+// The version mark in the header of the open file; empty when it has none that this program reads.
+std::string ReadMark(int fd, const std::filesystem::path& file) {
+  char buffer[128];
+  ssize_t got;
+  do {
+    got = pread(fd, buffer, sizeof buffer, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) Fail(file, "cannot be read", errno);
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  std::string mark;
+  const auto end = text.find('\n');
+  if (end == std::string_view::npos || !ParseHeader(text.substr(0, end), mark)) mark.clear();
+  return mark;
+}
+
+}  // namespace
+
+std::vector<RegisteredFont> RegistryFile::Read(RegistryVersion* version) const {
+  RegistryVersion opened;
+  Descriptor file(OpenRegistry(file_, opened));
+  std::vector<RegisteredFont> entries;
+  if (file.fd >= 0) entries = DecodeRegistry(ReadText(file.fd, file_), file_.string(), &opened.mark);
+  if (version) *version = std::move(opened);
+  return entries;
+}
+
+RegistryVersion RegistryFile::CurrentVersion() const {
+  RegistryVersion version;
+  Descriptor file(OpenRegistry(file_, version));
+  if (file.fd >= 0) version.mark = ReadMark(file.fd, file_);
+  return version;
 }
 
 void RegistryFile::Update(const std::function<void(RegistryEdit&)>& change) const {
@@ -314,23 +413,33 @@ void RegistryFile::Update(const std::function<void(RegistryEdit&)>& change) cons
   }
 
   // A damaged registry stops the change here, before anything is written. While the lock is held
-  // no one else writes, so the version read now stays the current one.
-  const auto current = Identity();
-  WrittenVersion version = TakeWrittenVersion(file_, current).value_or(WrittenVersion{});
-  if (!version.identity.exists) {
-    version.entries = Read();
+  // no one else writes, so the version read now stays the current one. The version this process
+  // knows is used only when the file's mark says it is still that version.
+  KnownVersion version = TakeKnownVersion(file_, CurrentVersion()).value_or(KnownVersion{});
+  if (!version.version.Known()) {
+    version.entries = Read(&version.version);
     version.lines = EncodeLines(version.entries);
-    version.identity = current;
   }
   // The change works on the version itself, not a copy: should the write fail, the version is
   // dropped with it, and the next change reads the file again.
   RegistryEdit edit(version.entries, &version.lines);
   change(edit);
   if (!edit.changed()) {
-    KeepWrittenVersion(file_, std::move(version));
+    KeepKnownVersion(file_, std::move(version));
     return;
   }
+  try {
+    const std::string mark = NewMark();
+    version.version = Write(AssembleRegistry(version.lines, mark));
+    version.version.mark = mark;
+  } catch (...) {
+    edit.WriteFailed();
+    throw;
+  }
+  KeepKnownVersion(file_, std::move(version));
+}
 
+RegistryVersion RegistryFile::Write(const std::string& text) const {
   // The next version's file is ours alone while we hold the lock; one left by a writer that died
   // before its rename is simply replaced.
   const auto fresh = NewFilePath();
@@ -342,25 +451,18 @@ void RegistryFile::Update(const std::function<void(RegistryEdit&)>& change) cons
     unlink(fresh.c_str());
     Fail(what, doing, error);
   };
-  if (!WriteAll(out.fd, AssembleRegistry(version.lines))) abandon(fresh, "(the new version) cannot be written");
-
-  // The file system's clock may be coarser than the rate of changes, so the new version is
-  // stamped strictly later than the one it replaces: readers that cache the registry compare the
-  // stamp to see a change.
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::int64_t stamp = Nanoseconds(now);
-  if (current.exists && stamp <= current.modifiedNanoseconds) stamp = current.modifiedNanoseconds + 1;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(stamp / 1'000'000'000), static_cast<long>(stamp % 1'000'000'000)}};
-  if (futimens(out.fd, times) != 0) abandon(fresh, "(the new version) cannot be stamped");
+  if (!WriteAll(out.fd, text)) abandon(fresh, "(the new version) cannot be written");
   if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
+  // The file's identity is taken before the rename, which changes neither.
+  struct stat status;
+  if (fstat(out.fd, &status) != 0) abandon(fresh, "(the new version) cannot be examined");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
-  version.identity = Identity();
-  KeepWrittenVersion(file_, std::move(version));
-  if (!syncToDisk_) return;
-  // Make the rename itself durable, so a crash right after it cannot bring the old version back.
-  Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.fd >= 0) fsync(folder.fd);
+  if (syncToDisk_) {
+    // Make the rename itself durable, so a crash right after it cannot bring the old version back.
+    Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0) fsync(folder.fd);
+  }
+  return IdentityOf(status);
 }
 
 }  // namespace platform

@@ -31,27 +31,42 @@ struct RegisteredFont {
   bool operator==(const RegisteredFont&) const = default;
 };
 
-// The text of a registry file: a header line with the format's name and version, one line per
-// entry with its fields separated by tabs, and a trailer with the number of entries, so that a
-// reader can tell a whole file from a truncated or foreign one. Every byte of a path or a name
-// that is not printable ASCII (newlines, tabs, invalid UTF-8 included), and the backslash itself,
-// is written as an escape, so any path survives the trip unchanged.
+// The text of a registry file: a header line with the format's name, its version and the version
+// mark of this version of the file, one line per entry with its fields separated by tabs, and a
+// trailer with the number of entries, so that a reader can tell a whole file from a truncated or
+// foreign one. Every byte of a path or a name that is not printable ASCII (newlines, tabs, invalid
+// UTF-8 included), and the backslash itself, is written as an escape, so any path survives the
+// trip unchanged.
+//
+// The mark is random and new at every write, so a process that cached the entries of one version
+// knows by the mark alone whether the file still holds that version. The file's device, inode,
+// size and modification time cannot tell: on a file system with one-second timestamps, two
+// replacements within a second can give all four back. Files of the format's first version have
+// no mark; they are read as they are, and never taken for a cached version.
 std::string EncodeRegistry(const std::vector<RegisteredFont>& entries);
 // The reverse; a text that is not a whole registry raises FontRegistryException naming `file`.
-std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file);
+// With `mark`, the text's version mark is stored there (empty for a text without one).
+std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file, std::string* mark = nullptr);
 
-// What identifies one version of a registry file on disk. Every write replaces the file (a new
-// inode) and gives it a modification time later than the one it replaces, so an unchanged
-// identity means unchanged contents.
-struct RegistryFileIdentity {
-  bool exists = false;
+// What tells one version of a registry file from another: its version mark, with the file's
+// device, inode, size and modification time, which tell a file altered in place (damaged, say)
+// from the version whose mark it still holds. A version without a mark is never taken for a known
+// one.
+struct RegistryVersion {
+  std::string mark;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   std::int64_t modifiedNanoseconds = 0;
 
-  bool operator==(const RegistryFileIdentity&) const = default;
+  bool Known() const { return !mark.empty(); }
+  bool operator==(const RegistryVersion&) const = default;
 };
+
+// A registry file is refused as damaged beyond this size. A registry holds one line per registered
+// file, rarely more than a few hundred bytes, so even a hundred thousand registered fonts with long
+// paths stay well below it; a larger file is not ours, and reading it would only use up memory.
+inline constexpr std::size_t kLargestRegistry = 64u << 20;
 
 // The entries of a registry as a change sees them: it reads them and adds, removes or replaces
 // entries through this object, which keeps each entry's line in the file (when it is given them)
@@ -66,9 +81,15 @@ class RegistryEdit {
   void Replace(std::vector<RegisteredFont> entries);
   bool changed() const { return changed_; }
 
+  // What a change did outside the registry and must undo should the changed registry not be
+  // written: it is run while the lock is still held, so no other change comes between.
+  void OnWriteFailure(std::function<void()> undo);
+  void WriteFailed();
+
  private:
   std::vector<RegisteredFont>& entries_;
   std::vector<std::string>* lines_;
+  std::vector<std::function<void()>> undo_;
   bool changed_ = false;
 };
 
@@ -91,15 +112,23 @@ class RegistryFile {
   std::filesystem::path NewFilePath() const;  // where the next version is written before the rename
 
   // The entries; none when the file does not exist. A damaged file raises FontRegistryException
-  // and is never replaced: the entries in it stay for the user to recover.
-  std::vector<RegisteredFont> Read() const;
-  RegistryFileIdentity Identity() const;
+  // and is never replaced: the entries in it stay for the user to recover. Anything but a regular
+  // file, or one larger than kLargestRegistry, counts as damaged; it is found so without blocking
+  // or reading it. With `version`, the version of what was read is stored there.
+  std::vector<RegisteredFont> Read(RegistryVersion* version = nullptr) const;
+  // The version of the file as it is now, its mark read from the header alone; not Known() when
+  // the file does not exist or has no mark.
+  RegistryVersion CurrentVersion() const;
 
   // Runs `change` on the current entries under the lock. When it changed them, the changed
   // entries become the registry; otherwise nothing is written. The folder must exist.
   void Update(const std::function<void(RegistryEdit&)>& change) const;
 
  private:
+  // Writes `text` as the registry's new version, under the lock that Update holds, and answers
+  // the new file's identity.
+  RegistryVersion Write(const std::string& text) const;
+
   std::filesystem::path file_;
   bool syncToDisk_;
 };

@@ -4,13 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
 
+#include "tests/support/forked_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -35,6 +40,11 @@ TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
   EXPECT_EQ(DecodeRegistry(text, "r"), entries);
   EXPECT_TRUE(DecodeRegistry(EncodeRegistry({}), "r").empty());
+  // A registry written before files had a version mark is still read.
+  std::string mark = "stale";
+  EXPECT_EQ(DecodeRegistry("font-registry 1\n7\t/fonts/plain.ttf\t/fonts/plain.ttf\tPlain-Regular\nend 1\n", "r", &mark),
+            std::vector<RegisteredFont>{entries[0]});
+  EXPECT_EQ(mark, "");
 }
 
 TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
@@ -45,7 +55,8 @@ TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
       {"cut inside an entry", whole.substr(0, whole.find("/b.ttf") + 3)},
       {"cut at a line end", whole.substr(0, whole.find("2\t/b.ttf"))},
       {"garbage", "\x89PNG\r\n\x1a\n"},
-      {"other format", "font-registry 2\nend 0\n"},
+      {"other format", "font-registry 3\nend 0\n"},
+      {"version mark that is not one", "font-registry 2 0123\nend 0\n"},
       {"count does not match", "font-registry 1\n1\t/a.ttf\t/a.ttf\tA\nend 2\n"},
       {"entry without canonical path", "font-registry 1\n1\t/a.ttf\nend 1\n"},
       {"relative path", "font-registry 1\n1\ta.ttf\t/a.ttf\nend 1\n"},
@@ -69,9 +80,9 @@ TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
   RegistryFile registry(dir.path() / "fonts.registry");
   EXPECT_TRUE(registry.Read().empty());
   registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); });
-  const auto written = registry.Identity();
-  registry.Update([](RegistryEdit&) {});  // a change that changes nothing writes nothing
-  EXPECT_EQ(registry.Identity(), written);
+  const auto written = ReadText(registry.Path());
+  registry.Update([](RegistryEdit&) {});  // a change that changes nothing writes nothing (not even a new mark)
+  EXPECT_EQ(ReadText(registry.Path()), written);
   ASSERT_EQ(registry.Read().size(), 1u);
 
   const std::string damaged = ReadText(registry.Path()).substr(0, 20);
@@ -95,7 +106,9 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
   // What this process writes from its own last version is what a fresh encoding would write.
   const auto mine = registry.Read();
   ASSERT_EQ(mine.size(), 3u);
-  EXPECT_EQ(ReadText(registry.Path()), EncodeRegistry(mine));
+  // (The headers differ only in their version marks.)
+  const auto body = [](const std::string& text) { return text.substr(text.find('\n')); };
+  EXPECT_EQ(body(ReadText(registry.Path())), body(EncodeRegistry(mine)));
 
   // Another writer's version (as another process would leave it) replaces the one written here.
   const std::string theirs = EncodeRegistry({{"/theirs.ttf", "/theirs.ttf", {"T"}, 9}});
@@ -106,25 +119,87 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
   for (const auto& entry : registry.Read()) paths.push_back(entry.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"/theirs.ttf", "/after.ttf"}));
 
-  // A file damaged in place after this process's own write is refused, not overwritten.
-  const std::string damaged = ReadText(registry.Path()).substr(0, 25);
+  // A file damaged in place after this process's own write is refused, not overwritten, though
+  // its header still holds the version mark this process wrote.
+  const std::string written = ReadText(registry.Path());
+  const std::string damaged = written.substr(0, written.size() - 3);
   dir.Write("fonts.registry", damaged);
   EXPECT_THROW(add("/refused.ttf"), FontRegistryException);
   EXPECT_EQ(ReadText(registry.Path()), damaged);
 }
 
-TEST(RegistryFile, EveryWriteChangesTheIdentityEvenWithinOneClockTick) {
+// Tried: another writer's version that the file's status cannot tell from the one this process
+// wrote, as on a file system with one-second timestamps where the new file reuses the inode: same
+// device, inode, size and modification time. Must hold: the next change and the next reader start
+// from the other writer's entries, not from what this process remembers.
+TEST(RegistryFile, AnotherWritersVersionIsSeenEvenWhenTheFileLooksUnchanged) {
   testing_support::TempDir dir;
   RegistryFile registry(dir.path() / "fonts.registry");
-  RegistryFileIdentity previous = registry.Identity();
-  EXPECT_FALSE(previous.exists);
-  for (int i = 0; i < 20; ++i) {
-    // Same size each time: only the identity can tell the versions apart.
-    registry.Update([&](RegistryEdit& edit) { edit.Replace({{"/" + std::to_string(i % 10) + ".ttf", "/x.ttf", {}, 1}}); });
-    const auto now = registry.Identity();
-    EXPECT_NE(now, previous);
-    EXPECT_GT(now.modifiedNanoseconds, previous.modifiedNanoseconds);
-    previous = now;
+  registry.Update([](RegistryEdit& edit) { edit.Append({"/mine.ttf", "/mine.ttf", {"M"}, 1}); });
+  struct stat before;
+  ASSERT_EQ(stat(registry.Path().c_str(), &before), 0);
+
+  const std::string theirs = EncodeRegistry({{"/them.ttf", "/them.ttf", {"T"}, 1}});
+  ASSERT_EQ(theirs.size(), static_cast<std::size_t>(before.st_size));
+  std::ofstream(registry.Path(), std::ios::binary | std::ios::trunc) << theirs;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, registry.Path().c_str(), times, 0), 0);
+  struct stat after;
+  ASSERT_EQ(stat(registry.Path().c_str(), &after), 0);
+  ASSERT_EQ(std::tie(after.st_dev, after.st_ino, after.st_size, after.st_mtim.tv_sec, after.st_mtim.tv_nsec),
+            std::tie(before.st_dev, before.st_ino, before.st_size, before.st_mtim.tv_sec, before.st_mtim.tv_nsec));
+
+  registry.Update([](RegistryEdit& edit) { edit.Append({"/after.ttf", "/after.ttf", {"A"}, 2}); });
+  std::vector<std::string> paths;
+  for (const auto& entry : registry.Read()) paths.push_back(entry.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/them.ttf", "/after.ttf"}));
+}
+
+// Tried: in place of the registry, a FIFO (nothing ever writes to it), a link to an endless
+// device, a sparse file just over the largest registry, and a folder. Must hold: reading, asking
+// for its version and changing it each report it as damaged at once, naming it, and it is left as
+// it was.
+TEST(RegistryFile, AnythingButARegularFileOfSaneSizeIsDamagedAtOnceAndLeftAsItIs) {
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+      {"FIFO", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"sparse file over the size", [](const auto& path) {
+         std::ofstream(path).close();
+         std::filesystem::resize_file(path, kLargestRegistry + 1);
+       }},
+      {"folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    testing_support::TempDir dir;
+    RegistryFile registry(dir.path() / "fonts.registry");
+    ASSERT_NO_FATAL_FAILURE(make(registry.Path()));
+    struct stat before;
+    ASSERT_EQ(lstat(registry.Path().c_str(), &before), 0);
+    const std::function<void()> uses[] = {
+        [&] { registry.Read(); }, [&] { registry.CurrentVersion(); },
+        [&] { registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); }); }};
+    // A reader that blocked or read on would hang here, so the uses run in a child with a time bound.
+    const auto result = testing_support::RunForked([&] {
+      for (const auto& use : uses) {
+        try {
+          use();
+          return false;
+        } catch (const FontRegistryException& error) {
+          const auto& message = error.Message();
+          if (message.find("\"" + registry.Path().string() + "\" is damaged") == std::string::npos) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return false;
+          }
+        }
+      }
+      return true;
+    }, std::chrono::seconds(20));
+    EXPECT_TRUE(result.passed) << result.reason;
+    struct stat after;
+    ASSERT_EQ(lstat(registry.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
   }
 }
 
@@ -144,7 +219,7 @@ TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
     close(ready[0]);
     int lock = open(registry.LockPath().c_str(), O_RDWR);
     if (lock < 0 || flock(lock, LOCK_EX) != 0) _exit(2);
-    std::ofstream(registry.NewFilePath(), std::ios::binary) << "font-registry 1\n2\t/half";
+    std::ofstream(registry.NewFilePath(), std::ios::binary) << "font-registry 2 0\n2\t/half";
     if (write(ready[1], "x", 1) != 1) _exit(2);
     pause();
     _exit(0);

@@ -39,13 +39,14 @@ void MakeFolders(const std::filesystem::path& folder) {
   MakeFolder(folder);
 }
 
-// Refuses a folder under the shared temporary folder that another user could have made or could
-// reach: registering fonts from a registry someone else controls would let them choose which
-// files this user's programs take for fonts.
-void CheckPrivateFolder(const std::filesystem::path& folder) {
+// Refuses a session registry folder that another user could have made or could reach:
+// registering fonts from a registry someone else controls would let them choose which files this
+// user's programs take for fonts. The fallback under the shared temporary folder needs it most, as
+// anyone may create names there, but a folder in the runtime folder is held to the same rule.
+void CheckPrivateFolder(const std::filesystem::path& folder, const std::string& advice) {
   auto refuse = [&](const std::string& why) {
-    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" is refused: " + why +
-                                ". Remove it, or set XDG_RUNTIME_DIR to the login session's runtime folder.");
+    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" is refused: " + why + ". " +
+                                advice);
   };
   struct stat status;
   if (lstat(folder.c_str(), &status) != 0) {
@@ -65,19 +66,23 @@ void CheckPrivateFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::filesystem::path SessionRegistryFolder(bool create) {
-  if (const char* runtime = AbsoluteVariable("XDG_RUNTIME_DIR")) {
-    std::filesystem::path folder = std::filesystem::path(runtime) / kFolderName;
-    if (create) MakeFolder(folder);
-    return folder;
+  const char* runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
+  std::filesystem::path folder;
+  std::string advice;
+  if (runtime) {
+    folder = std::filesystem::path(runtime) / kFolderName;
+    advice = "Remove it; a private one is made in its place.";
+  } else {
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) temporary = "/tmp";
+    folder = temporary / (std::string(kFolderName) + "-" + std::to_string(geteuid()));
+    advice = "Remove it, or set XDG_RUNTIME_DIR to the login session's runtime folder.";
   }
-  std::error_code error;
-  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-  if (error) temporary = "/tmp";
-  std::filesystem::path folder = temporary / (std::string(kFolderName) + "-" + std::to_string(geteuid()));
   if (create) MakeFolder(folder);
   struct stat status;
   if (!create && lstat(folder.c_str(), &status) != 0 && errno == ENOENT) return folder;
-  CheckPrivateFolder(folder);
+  CheckPrivateFolder(folder, advice);
   return folder;
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 #include "platform/registry_file.h"
 #include "tests/support/scoped_env.h"
@@ -32,12 +34,17 @@ TEST(RegistryLocation, UsesTheRuntimeAndDataFolders) {
   EXPECT_EQ(PersistentRegistryFolder(false), dir.path() / "home" / ".local" / "share" / "font-registry");
 }
 
-class FallbackFolder : public ::testing::Test {
+// The session registry's folder, in the runtime folder (true) or, without one, the fallback
+// under the temporary folder (false): both are held to the same rule.
+class SessionFolder : public ::testing::TestWithParam<bool> {
  protected:
   testing_support::TempDir dir;
-  ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+  std::filesystem::path runtimeFolder = dir.MakeDir("run");
+  ScopedEnv runtime{"XDG_RUNTIME_DIR",
+                    GetParam() ? std::optional<std::string>(runtimeFolder.string()) : std::nullopt};
   ScopedEnv temp{"TMPDIR", dir.path().string()};
-  std::filesystem::path folder = dir.path() / ("font-registry-" + std::to_string(geteuid()));
+  std::filesystem::path folder = GetParam() ? runtimeFolder / "font-registry"
+                                            : dir.path() / ("font-registry-" + std::to_string(geteuid()));
 
   void ExpectRefused(const std::string& why) {
     for (bool create : {false, true}) {
@@ -52,7 +59,7 @@ class FallbackFolder : public ::testing::Test {
   }
 };
 
-TEST_F(FallbackFolder, IsMadePrivateUnderTheTemporaryFolder) {
+TEST_P(SessionFolder, IsMadePrivate) {
   EXPECT_EQ(SessionRegistryFolder(false), folder);
   EXPECT_FALSE(std::filesystem::exists(folder));  // a reader creates nothing
   EXPECT_EQ(SessionRegistryFolder(true), folder);
@@ -62,31 +69,36 @@ TEST_F(FallbackFolder, IsMadePrivateUnderTheTemporaryFolder) {
   EXPECT_EQ(status.st_uid, geteuid());
 }
 
-TEST_F(FallbackFolder, ASymbolicLinkIsRefused) {
+TEST_P(SessionFolder, ASymbolicLinkIsRefused) {
   dir.MakeDir("elsewhere");
   std::filesystem::create_directory_symlink(dir.path() / "elsewhere", folder);
   chmod((dir.path() / "elsewhere").c_str(), 0700);
   ExpectRefused("symbolic link");
 }
 
-TEST_F(FallbackFolder, AFolderOpenToOthersIsRefused) {
+TEST_P(SessionFolder, AFolderOpenToOthersIsRefused) {
   std::filesystem::create_directory(folder);
-  chmod(folder.c_str(), 0755);
-  ExpectRefused("0755");
+  for (const char* mode : {"0755", "0770", "0707"}) {
+    chmod(folder.c_str(), static_cast<mode_t>(std::stoi(mode, nullptr, 8)));
+    ExpectRefused(mode);
+  }
 }
 
-TEST_F(FallbackFolder, AFileInItsPlaceIsRefused) {
-  dir.Write(folder.filename());
+TEST_P(SessionFolder, AFileInItsPlaceIsRefused) {
+  dir.Write(folder.lexically_relative(dir.path()));
   ExpectRefused("not a folder");
 }
 
-TEST_F(FallbackFolder, AnotherUsersFolderIsRefused) {
+TEST_P(SessionFolder, AnotherUsersFolderIsRefused) {
   std::filesystem::create_directory(folder);
   chmod(folder.c_str(), 0700);
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
   ExpectRefused("belongs to user 65534");
 }
+
+INSTANTIATE_TEST_SUITE_P(RegistryLocation, SessionFolder, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InTheRuntimeFolder" : "InTheTemporaryFolder"; });
 
 }  // namespace
 }  // namespace platform

@@ -348,13 +348,8 @@ TEST(Deactivation, AnUnreadableSubFolderIsShownAndEndsWithStatusOne) {
   Install(home, "locked/Hidden.ttf", "Hidden");
   const auto installed = Canonical({found, locked / "Hidden.ttf"});
 
-  if (geteuid() == 0) {
-    // The whole sandbox becomes the user's who runs the program.
-    for (const auto& entry : fs::recursive_directory_iterator(home.dir().path())) {
-      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
-    }
-    ASSERT_EQ(lchown(home.dir().path().c_str(), 65534, 65534), 0);
-  }
+  // The whole sandbox becomes the user's who runs the program.
+  if (geteuid() == 0) home.GiveTo(65534, 65534);
   ASSERT_EQ(chmod(locked.c_str(), 0311), 0);
 
   const auto transcript = home.dir().path() / "transcript";
@@ -366,6 +361,7 @@ TEST(Deactivation, AnUnreadableSubFolderIsShownAndEndsWithStatusOne) {
     return true;
   });
   chmod(locked.c_str(), 0755);  // so that the sandbox can be removed
+  if (geteuid() == 0) home.GiveTo(geteuid(), getegid());
   if (!run.ran) GTEST_SKIP() << run.reason;
   ASSERT_TRUE(run.passed) << run.reason;
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/font_registry.h"
+#include "platform/registry_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/sandbox_home.h"
@@ -154,6 +155,28 @@ void ExpectFailureReported(const ChildResult& run, const std::string& className,
   EXPECT_THAT(run.standardOutput, HasSubstr(named));
   EXPECT_THAT(run.standardOutput, Not(HasSubstr(kDeactivated)));
   EXPECT_THAT(run.standardOutput, Not(HasSubstr(kNothingFound)));
+}
+
+// The ways a careless user or another program can leave the session registry or its folder.
+enum Damage { kTruncated, kGarbage, kFifo, kEndlessDevice, kOversized, kLinkedFallback, kOpenFolder };
+
+// Damages the registry file at `registry`, whole and valid before, in the way `damage` names (all
+// but a linked fallback folder, which stands in place of the registry's folder).
+void Spoil(const fs::path& registry, Damage damage) {
+  const std::string whole = ReadFile(registry);
+  if (damage != kOpenFolder) fs::remove(registry);
+  switch (damage) {
+    case kTruncated: std::ofstream(registry, std::ios::binary) << whole.substr(0, whole.size() / 2); break;
+    case kGarbage: std::ofstream(registry, std::ios::binary) << std::string("\0\xff\xfe garbage\n", 12); break;
+    case kFifo: ASSERT_EQ(mkfifo(registry.c_str(), 0600), 0); break;
+    case kEndlessDevice: fs::create_symlink("/dev/zero", registry); break;
+    case kOversized:
+      std::ofstream(registry, std::ios::binary) << whole;
+      fs::resize_file(registry, platform::kLargestRegistry + 1);
+      break;
+    case kOpenFolder: ASSERT_EQ(chmod(registry.parent_path().c_str(), 0777), 0); break;
+    case kLinkedFallback: break;
+  }
 }
 
 TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns) {
@@ -343,12 +366,7 @@ TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemove
   ASSERT_EQ(registered.size(), 3u);
 
   // When the tests run as root, the sandbox goes to the user who will run the program.
-  if (geteuid() == 0) {
-    for (const auto& entry : fs::recursive_directory_iterator(sandbox.dir().path())) {
-      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
-    }
-    ASSERT_EQ(lchown(sandbox.dir().path().c_str(), 65534, 65534), 0);
-  }
+  if (geteuid() == 0) sandbox.GiveTo(65534, 65534);
   chmod(locked.c_str(), 0);
 
   const fs::path outputFile = sandbox.dir().path() / "run.out";
@@ -361,6 +379,7 @@ TEST(Reliability, AnUnreadableSubFolderEndsTheRunWithTheDefaultHandlingAndRemove
         return true;
       },
       std::chrono::seconds(40));
+  if (geteuid() == 0) sandbox.GiveTo(geteuid(), getegid());
   if (!result.ran) GTEST_SKIP() << result.reason;
   ASSERT_TRUE(result.passed) << result.reason;
 
@@ -591,25 +610,81 @@ TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
   EXPECT_EQ(registered, expected);
 }
 
+TEST(Reliability, SameNameTestInstallsAtOnceLeaveOneWinnerWhoseFileTheRegistryDescribes) {
+  // Tried: six test-install processes started together, each with a different font of one file
+  // name, in several rounds (the font in the Temp folder is unregistered between them). Must hold:
+  // in each round one wins and the others are refused with a reason; the Temp folder holds the
+  // winner's font and nothing else, and the registry lists that font; at the end the program finds
+  // it activated and deactivates it.
+  SandboxHome sandbox;
+  constexpr int kProcesses = 6, kRounds = 6;
+  std::vector<fs::path> sources;
+  for (int p = 0; p < kProcesses; ++p) {
+    const std::string name = "SameName" + std::to_string(p);
+    sources.push_back(testing_support::WriteTrueTypeFont(
+        sandbox.dir().path() / ("s" + std::to_string(p)) / "same.ttf", name, name + "-Regular"));
+  }
+  const fs::path copy = sandbox.glyphsTemp() / "same.ttf";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<ChildResult> results(kProcesses);
+    {
+      std::vector<std::thread> installs;
+      for (int p = 0; p < kProcesses; ++p) {
+        installs.emplace_back([&, p] { results[p] = RunTestInstall({sources[p].string()}); });
+      }
+      for (auto& install : installs) install.join();
+    }
+    int winner = -1;
+    for (int p = 0; p < kProcesses; ++p) {
+      if (results[p].exitStatus == 0) {
+        EXPECT_EQ(winner, -1) << "two calls won";
+        winner = p;
+      } else {
+        EXPECT_EQ(results[p].exitStatus, 1);
+        EXPECT_THAT(results[p].standardError, HasSubstr(copy.string() + " is registered already"));
+      }
+    }
+    ASSERT_NE(winner, -1) << "no call won";
+    EXPECT_EQ(ReadFile(copy), ReadFile(sources[winner]));
+    const auto entries = platform::RegisteredFonts(platform::FontScope::Session);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, copy.string());
+    EXPECT_EQ(entries[0].postScriptNames, std::vector<std::string>{"SameName" + std::to_string(winner) + "-Regular"});
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sandbox.glyphsTemp())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, std::set<std::string>{"same.ttf"});
+    if (round + 1 < kRounds) {
+      ASSERT_TRUE(platform::UnregisterFontFile(copy.string(), platform::FontScope::Session).succeeded);
+    }
+  }
+  ExpectDeactivated(sandbox.RunDeactivator(kRunThenQuit), {"same.ttf"});
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+}
+
 TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {
-  // Tried: a session registry cut short, one overwritten with garbage, and (with no runtime folder
-  // set) a fallback registry folder that is a symbolic link. Must hold: the run ends with the
-  // default handling's dialog naming the file or folder and exit status 1, never a crash and never
-  // a report; the registry's bytes are unchanged, so no other entry is lost.
-  struct Case {
-    const char* what;
-    enum { kTruncated, kGarbage, kLinkedFallback } damage;
+  // Tried: a session registry cut short, one overwritten with garbage, a FIFO in its place, a link
+  // in its place to an endless device, a sparse file in its place larger than any registry, (with
+  // no runtime folder set) a fallback registry folder that is a symbolic link, and a registry
+  // folder in the runtime folder that others may write to. Must hold: the program's run and a
+  // test-install each end at once; the run with the default handling's dialog naming the file or
+  // folder and exit status 1, never a crash and never a report; test-install with exit status 1
+  // and the same name. The registry and its folder are left as they were, so no entry is lost.
+  const std::pair<const char*, Damage> cases[] = {
+      {"truncated", kTruncated}, {"garbage", kGarbage}, {"FIFO", kFifo}, {"link to /dev/zero", kEndlessDevice},
+      {"sparse file over the size", kOversized}, {"fallback folder is a link", kLinkedFallback},
+      {"runtime registry folder open to others", kOpenFolder},
   };
-  for (const Case& c : {Case{"truncated", Case::kTruncated}, Case{"garbage", Case::kGarbage},
-                        Case{"fallback folder is a link", Case::kLinkedFallback}}) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [what, damage] : cases) {
+    SCOPED_TRACE(what);
     SandboxHome sandbox;
     const fs::path a = ServedFontFile(sandbox.glyphsTemp() / "a.ttf");
     const fs::path b = ServedFontFile(sandbox.glyphsTemp() / "b.ttf");
+    const fs::path c = ServedFontFile(sandbox.dir().path() / "src" / "c.ttf");
 
     std::optional<ScopedEnv> noRuntimeFolder;
     fs::path named;
-    if (c.damage == Case::kLinkedFallback) {
+    if (damage == kLinkedFallback) {
       noRuntimeFolder.emplace("XDG_RUNTIME_DIR", std::nullopt);
       named = sandbox.temp() / ("font-registry-" + std::to_string(geteuid()));
       fs::create_directory(sandbox.dir().path() / "elsewhere");
@@ -618,21 +693,30 @@ TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {
     } else {
       ASSERT_NO_FATAL_FAILURE(TestInstall({a, b}));
       named = platform::RegistryFilePath(platform::FontScope::Session);
-      const std::string whole = ReadFile(named);
-      const std::string damaged =
-          c.damage == Case::kTruncated ? whole.substr(0, whole.size() / 2) : std::string("\0\xff\xfe garbage\n", 12);
-      std::ofstream(named, std::ios::binary | std::ios::trunc) << damaged;
+      ASSERT_NO_FATAL_FAILURE(Spoil(named, damage));
+      if (damage == kOpenFolder) named = named.parent_path();
     }
-    const std::string before = fs::is_regular_file(named) ? ReadFile(named) : "";
+    struct stat before;
+    ASSERT_EQ(lstat(named.c_str(), &before), 0);
+    const std::string contents = S_ISREG(before.st_mode) && damage != kOversized ? ReadFile(named) : "";
 
     const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+    const ChildResult install = RunTestInstall({c.string()});
 
     ExpectFailureReported(run, "FontRegistryException", named.string());
-    if (c.damage == Case::kLinkedFallback) {
-      EXPECT_TRUE(fs::is_symlink(named));
+    EXPECT_FALSE(install.timedOut);
+    EXPECT_EQ(install.exitStatus, 1);
+    EXPECT_THAT(install.standardError, HasSubstr(named.string()));
+    EXPECT_FALSE(fs::exists(sandbox.glyphsTemp() / "c.ttf"));
+    struct stat after;
+    ASSERT_EQ(lstat(named.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    if (damage == kLinkedFallback) {
       EXPECT_TRUE(fs::is_empty(sandbox.dir().path() / "elsewhere"));
-    } else {
-      EXPECT_EQ(ReadFile(named), before);
+    }
+    if (!contents.empty()) {
+      EXPECT_EQ(ReadFile(named), contents);
     }
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -21,6 +23,12 @@ class RegistrySandbox {
   std::filesystem::path temp() const { return dir_.path() / "tmp"; }
   // The font editor's Temp folder in the sandbox's data folder.
   std::filesystem::path glyphsTemp() const { return data() / "Glyphs 3" / "Temp"; }
+
+  // Gives the whole sandbox (every file and folder in it, links themselves) to that user and
+  // group, as checks run as another user need; raises std::filesystem::filesystem_error when it
+  // cannot. The registries' folders are refused to anyone but their owner, so a check that gave
+  // the sandbox away gives it back before it reads them.
+  void GiveTo(uid_t user, gid_t group) const;
 
   // Writes a generated TrueType font with that family and PostScript name below the sandbox.
   std::filesystem::path Font(const std::filesystem::path& relative, const std::string& family,

@@ -1,5 +1,11 @@
 #include "test_install.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -7,6 +13,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/folder_item.h"
+#include "framework/os.h"
 #include "platform/font_registry.h"
 
 namespace {
@@ -40,42 +47,118 @@ std::optional<fs::path> InsideTemp(const fs::path& file, const fs::path& temp) {
   return temp / below;
 }
 
-// The files registered at the scopes a process can leave behind, by canonical path: replacing one
-// of them would change a font the system serves under the names it was registered with.
-std::set<std::string> RegisteredFiles() {
-  std::set<std::string> files;
-  for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
-    for (const auto& entry : platform::RegisteredFonts(scope)) files.insert(entry.canonicalPath);
+// A file descriptor that closes itself.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
   }
-  return files;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool CopyContents(int from, int to) {
+  char buffer[65536];
+  while (true) {
+    ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return false;
+      done += put;
+    }
+  }
 }
 
-bool IsIn(const std::set<std::string>& files, const fs::path& path) {
+// Copies `source` to a new file in `folder` under a hidden name of its own, with the source's
+// permissions, and answers its path; nothing, with the reason in `why`, when it cannot. The file
+// is created anew (a name that exists, a link included, is never opened), and its name neither
+// ends in a font's extension nor is taken by another copy made at the same time.
+std::optional<fs::path> StageCopy(const fs::path& source, const fs::path& folder, std::string& why) {
+  Descriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status;
+  if (from.fd < 0 || fstat(from.fd, &status) != 0) {
+    why = "cannot be read: " + fw::SystemReason(errno);
+    return std::nullopt;
+  }
+  std::string name = (folder / ("." + source.filename().string() + ".XXXXXX")).string();
+  Descriptor to(mkostemp(name.data(), O_CLOEXEC));
+  if (to.fd < 0) {
+    why = "cannot be copied into " + folder.string() + ": " + fw::SystemReason(errno);
+    return std::nullopt;
+  }
+  if (!CopyContents(from.fd, to.fd) || fchmod(to.fd, status.st_mode & 07777) != 0) {
+    why = "cannot be copied into " + folder.string() + ": " + fw::SystemReason(errno);
+    unlink(name.c_str());
+    return std::nullopt;
+  }
+  return fs::path(name);
+}
+
+// Copies `file` into the Temp folder as `copy` and registers it there, in one step under the
+// registry's lock (see platform::InstallFontFile); whatever does not end registered is removed
+// again, so that a refused file leaves nothing behind. Answers the reason when it failed.
+std::optional<std::string> CopyAndRegister(const fs::path& file, const fs::path& copy, platform::FontScope scope) {
   std::error_code error;
-  const auto real = fs::canonical(path, error);
-  return !error && files.count(real.string()) > 0;
+  fs::create_directories(copy.parent_path(), error);
+  if (error) return "cannot be copied to " + copy.string() + ": " + error.message();
+  std::string why;
+  const auto staged = StageCopy(file, copy.parent_path(), why);
+  if (!staged) return why;
+  std::optional<std::string> failure;
+  try {
+    const auto outcome = platform::InstallFontFile(staged->string(), copy.string(), scope);
+    if (!outcome.succeeded) failure = outcome.reason;
+  } catch (const fw::RuntimeException& registryError) {
+    failure = registryError.Message();
+  }
+  if (failure) unlink(staged->c_str());
+  return failure;
+}
+
+// Registers a file that lies in the Temp folder already, where it is; answers the reason when it failed.
+std::optional<std::string> RegisterInPlace(const fs::path& path, platform::FontScope scope) {
+  try {
+    const auto outcome = platform::RegisterFontFile(path.string(), scope);
+    if (!outcome.succeeded) return outcome.reason;
+  } catch (const fw::RuntimeException& registryError) {
+    return registryError.Message();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+// What a call asks for: the scope and the files.
+struct Request {
   platform::FontScope scope = platform::FontScope::Session;
   std::vector<std::string> files;
+};
+
+// The request the arguments make; nothing, after the usage went to `err`, when they make none.
+std::optional<Request> ParseArguments(const std::vector<std::string>& arguments, std::ostream& err) {
+  Request request;
+  auto& files = request.files;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--scope" && files.empty()) {
       if (i + 1 == arguments.size()) {
         err << kUsage;
-        return 1;
+        return std::nullopt;
       }
       const std::string& value = arguments[++i];
       if (value == "session") {
-        scope = platform::FontScope::Session;
+        request.scope = platform::FontScope::Session;
       } else if (value == "persistent") {
-        scope = platform::FontScope::Persistent;
+        request.scope = platform::FontScope::Persistent;
       } else {
         err << "test-install: unknown scope \"" << value << "\"\n" << kUsage;
-        return 1;
+        return std::nullopt;
       }
     } else if (argument == "--" && files.empty()) {
       files.insert(files.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
@@ -86,8 +169,17 @@ int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out,
   }
   if (files.empty()) {
     err << kUsage;
-    return 1;
+    return std::nullopt;
   }
+  return request;
+}
+
+}  // namespace
+
+int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  const auto request = ParseArguments(arguments, err);
+  if (!request) return 1;
+  const auto scope = request->scope;
   const auto temp = TempFolder();
   if (!temp) {
     err << "test-install: there is no application data folder (neither XDG_DATA_HOME nor HOME is set)\n";
@@ -95,68 +187,34 @@ int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out,
   }
 
   bool allSucceeded = true;
-  auto fail = [&](const std::string& file, const std::string& reason) {
-    err << "test-install: " << file << ": " << reason << "\n";
-    allSucceeded = false;
-  };
-
-  // First every file is put into the Temp folder, then every file is registered from there. A file
-  // in the Temp folder is never replaced while it is registered, nor by two files of one call.
-  std::vector<std::pair<std::string, fs::path>> installed;
+  // Each file is copied into the Temp folder when it lies elsewhere, and registered from there,
+  // before the next. A file in the Temp folder is never replaced while it is registered, nor by
+  // two files of one call.
   std::set<fs::path> taken;
-  // Read once: this call registers nothing before every file is in place.
-  std::optional<std::set<std::string>> registered;
-  for (const auto& file : files) {
+  for (const auto& file : request->files) {
+    std::optional<std::string> failure;
+    fs::path installed;
     std::error_code error;
     const auto status = fs::status(file, error);
     if (!fs::exists(status)) {
-      fail(file, "could not find the file");
+      failure = "could not find the file";
+    } else if (fs::is_directory(status)) {
+      failure = "is a folder, not a font file";
+    } else if (auto inside = InsideTemp(file, *temp)) {
+      installed = *inside;
+      failure = RegisterInPlace(installed, scope);
+    } else {
+      installed = *temp / fs::path(file).filename();
+      failure = taken.count(installed) ? "another file of this call is installed as " + installed.string() + " already"
+                                       : CopyAndRegister(file, installed, scope);
+    }
+    if (failure) {
+      err << "test-install: " << file << ": " << *failure << "\n";
+      allSucceeded = false;
       continue;
     }
-    if (fs::is_directory(status)) {
-      fail(file, "is a folder, not a font file");
-      continue;
-    }
-    if (auto inside = InsideTemp(file, *temp)) {
-      taken.insert(*inside);
-      installed.emplace_back(file, *inside);
-      continue;
-    }
-    const fs::path copy = *temp / fs::path(file).filename();
-    if (taken.count(copy)) {
-      fail(file, "another file of this call is installed as " + copy.string() + " already");
-      continue;
-    }
-    try {
-      if (!registered) registered = RegisteredFiles();
-      if (IsIn(*registered, copy)) {
-        fail(file, copy.string() + " is registered already; it was left as it was");
-        continue;
-      }
-    } catch (const fw::RuntimeException& registryError) {
-      fail(file, registryError.Message());
-      continue;
-    }
-    fs::create_directories(*temp, error);
-    if (!error) fs::copy_file(file, copy, fs::copy_options::overwrite_existing, error);
-    if (error) {
-      fail(file, "cannot be copied to " + copy.string() + ": " + error.message());
-      continue;
-    }
-    taken.insert(copy);
-    installed.emplace_back(file, copy);
-  }
-  for (const auto& [file, path] : installed) {
-    try {
-      const auto outcome = platform::RegisterFontFile(path.string(), scope);
-      if (outcome.succeeded) {
-        out << path.string() << "\n";
-      } else {
-        fail(file, outcome.reason);
-      }
-    } catch (const fw::RuntimeException& error) {
-      fail(file, error.Message());
-    }
+    taken.insert(installed);
+    out << installed.string() << "\n";
   }
   return allSucceeded ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include "platform/font_registry.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
@@ -100,6 +104,77 @@ TEST(TestInstall, NeverReplacesAFontThatIsRegisteredOrTakenInTheSameCall) {
   EXPECT_EQ(replaced.exitStatus, 0) << replaced.standardError;
   EXPECT_EQ(platform::RegisteredFonts(FontScope::Session).at(0).postScriptNames,
             std::vector<std::string>{"Second-Regular"});
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in the Temp folder, hidden ones included.
+std::set<std::string> TempNames(const testing_support::RegistrySandbox& sandbox) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(sandbox.glyphsTemp())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Tried: at the copy's name in the Temp folder, a link to a file of the user's elsewhere, and a
+// link to a name elsewhere that does not exist yet. Must hold: the link itself is replaced by the
+// copy, which is registered; the user's file is unchanged and no file appears elsewhere.
+TEST(TestInstall, ALinkAtTheCopysNameIsReplacedAndItsTargetNeverWritten) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    testing_support::RegistrySandbox sandbox;
+    const auto font = sandbox.Font("src/x.ttf", "X", "X-Regular");
+    const auto target = sandbox.dir().path() / "docs" / "x.ttf";
+    fs::create_directories(target.parent_path());
+    if (!dangling) sandbox.dir().Write("docs/x.ttf", "the user's own document\n");
+    fs::create_directories(sandbox.glyphsTemp());
+    const auto copy = sandbox.glyphsTemp() / "x.ttf";
+    fs::create_symlink(target, copy);
+
+    const auto result = TestInstall({font.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, copy.string() + "\n");
+    EXPECT_FALSE(fs::is_symlink(copy));
+    EXPECT_EQ(ReadText(copy), ReadText(font));
+    if (dangling) {
+      EXPECT_FALSE(fs::exists(target));
+    } else {
+      EXPECT_EQ(ReadText(target), "the user's own document\n");
+    }
+    EXPECT_EQ(RegisteredPaths(FontScope::Session), std::vector<std::string>{copy.string()});
+    EXPECT_EQ(TempNames(sandbox), std::set<std::string>{"x.ttf"});
+  }
+}
+
+// Tried: a file that is no font, copied to a new name and to the name of a file already in the
+// Temp folder; one already in the Temp folder; and a font whose registration cannot be written
+// (the registry's next version has a folder in its way). Must hold: each is refused with its
+// reason, no copy stays behind, and what was in the Temp folder before stays as it was.
+TEST(TestInstall, ARefusedFileLeavesNoCopyAndWhatWasInTempStays) {
+  testing_support::RegistrySandbox sandbox;
+  const auto notes = sandbox.dir().Write("src/notes.ttf", "not a font\n");
+  const auto other = sandbox.dir().Write("src/other.ttf", "not a font either\n");
+  const auto before = sandbox.dir().Write("data/Glyphs 3/Temp/other.ttf", "was here before\n");
+  const auto inside = sandbox.dir().Write("data/Glyphs 3/Temp/inside.ttf", "in Temp, no font\n");
+  const auto result = TestInstall({notes.string(), other.string(), inside.string()});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  for (const auto& file : {notes, other, inside}) {
+    EXPECT_NE(result.standardError.find(file.string() + ": the file"), std::string::npos) << result.standardError;
+  }
+  EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"inside.ttf", "other.ttf"}));
+  EXPECT_EQ(ReadText(before), "was here before\n");
+
+  const auto font = sandbox.Font("src/font.ttf", "F", "F-Regular");
+  fs::create_directories(sandbox.runtime() / "font-registry" / "fonts.registry.new" / "in the way");
+  fs::permissions(sandbox.runtime() / "font-registry", fs::perms::owner_all, fs::perm_options::replace);
+  const auto unwritten = TestInstall({font.string()});
+  EXPECT_EQ(unwritten.exitStatus, 1);
+  EXPECT_NE(unwritten.standardError.find("fonts.registry.new"), std::string::npos) << unwritten.standardError;
+  EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"inside.ttf", "other.ttf"}));
+  EXPECT_TRUE(RegisteredPaths(FontScope::Session).empty());
 }
 
 TEST(TestInstall, AWrongCallIsRefused) {
