@@ -1,5 +1,6 @@
 #include "framework/terminal_front_end.h"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,10 +13,41 @@
 namespace fw {
 namespace {
 
+// A control character written to a terminal drives it (an escape sequence can change the window's
+// title, clear the screen or move the cursor), so a text must never carry one there raw: each is
+// shown as "\x" and its code point in two capital hexadecimal digits, the escape character as
+// "\x1B". The line feed alone is written as it is, since texts are laid out in lines.
+void AppendControlEscaped(unsigned codePoint, std::string& shown) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", codePoint);
+  shown += escaped;
+}
+
 // What the terminal is given to show. Texts from the file system may hold bytes that are not
 // UTF-8; each such byte is shown as U+FFFD, so the output stays well-formed UTF-8 whatever a file
-// is called.
-std::string Shown(const std::string& text) { return WellFormedUTF8(text); }
+// is called. Then every control character but the line feed is escaped: C0 (tab and carriage
+// return included), DEL, and the C1 code points U+0080 to U+009F. A text without them is shown
+// byte for byte.
+std::string Shown(const std::string& text) {
+  const std::string wellFormed = WellFormedUTF8(text);
+  std::string shown;
+  shown.reserve(wellFormed.size());
+  for (std::size_t i = 0; i < wellFormed.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(wellFormed[i]);
+    // In well-formed UTF-8 a byte 0xC2 always leads a pair, and the pairs 0xC2 0x80 to 0xC2 0x9F
+    // are exactly the C1 code points, whose values are their second bytes.
+    const auto following = i + 1 < wellFormed.size() ? static_cast<unsigned char>(wellFormed[i + 1]) : 0u;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+      AppendControlEscaped(byte, shown);
+    } else if (byte == 0xC2 && following >= 0x80 && following <= 0x9F) {
+      AppendControlEscaped(following, shown);
+      ++i;
+    } else {
+      shown += wellFormed[i];
+    }
+  }
+  return shown;
+}
 
 // How a typed answer is compared: surrounding blanks dropped, ASCII letters in lower case, and the
 // typographic apostrophe written as the plain one, so that "don't run" answers "Don’t Run".

@@ -87,6 +87,45 @@ TEST(TerminalFrontEnd, ShowsBytesThatAreNotUTF8AsReplacementCharacters) {
   EXPECT_EQ(WellFormedUTF8(answered.output), answered.output);
 }
 
+// True when `output` holds no control character but the line feed: no C0 byte, no DEL, and no C1
+// code point (in UTF-8 the byte 0xC2 followed by 0x80 to 0x9F).
+bool OnlyLineFeedsAmongControls(const std::string& output) {
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(output[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return false;
+    if (byte == 0xC2 && i + 1 < output.size() && static_cast<unsigned char>(output[i + 1]) <= 0x9F) return false;
+  }
+  return true;
+}
+
+// A file name could otherwise drive the terminal: change its title, clear the screen, move the
+// cursor. Each control character but the line feed is shown as \x and its code point in two
+// hexadecimal digits; everything else is shown as it is.
+TEST(TerminalFrontEnd, ShowsControlCharactersOtherThanTheLineFeedEscaped) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\x1B]0;owned\x07\x1B[2J x.ttf", "\\x1B]0;owned\\x07\\x1B[2J x.ttf"},
+      {std::string("nul\0.ttf", 8), "nul\\x00.ttf"},
+      {"\x01\x1F tab\tcr\r.otf", "\\x01\\x1F tab\\x09cr\\x0D.otf"},
+      {"del\x7F.ttf", "del\\x7F.ttf"},
+      {"c1-\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F.ttf", "c1-\\x80\\x85\\x9B\\x9F.ttf"},
+      // The line feed, the first code points after C1, other UTF-8 and a backslash stay as they are.
+      {"line\nfeed \xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 back\\x1B.ttf",
+       "line\nfeed \xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 back\\x1B.ttf"},
+      // A lone byte 0x9B is no UTF-8 at all: it is shown as U+FFFD, as every such byte is.
+      {"csi\x9B" "2J.ttf", "csi\uFFFD" "2J.ttf"},
+  };
+  for (const auto& c : cases) {
+    const auto answered = Answer("1\n", DialogContent{"Deactivated:", c.text, {"Quit"}});
+    EXPECT_NE(answered.output.find("Deactivated:\n" + c.shown + "\n  1) Quit\n"), std::string::npos)
+        << answered.output;
+    EXPECT_TRUE(OnlyLineFeedsAmongControls(answered.output)) << answered.output;
+  }
+}
+
 TEST(TerminalFrontEnd, ShowsTheAboutPanel) {
   std::istringstream in;
   std::ostringstream out;
@@ -205,6 +244,29 @@ TEST_F(MenuFixture, TheHintNamesTheMenuItemsToo) {
                                  "(About test-font-deactivator, Quit, Cmd+Q)."),
             std::string::npos)
       << answered.output;
+}
+
+// Every text the terminal prints escapes its control characters: the dialog's title, message,
+// explanation and captions, the hint, the menu bar and the list of menu items, and the About panel.
+TEST_F(MenuFixture, EveryTextItPrintsShowsItsControlCharactersEscaped) {
+  bar_->Item(0)->Text = "File\x1B[2J";
+  bar_->Item(0)->Item(1)->Shortcut = "Cmd+\x1BQ";
+  std::istringstream in("something else\nnonsense\n");
+  std::ostringstream out;
+  auto frontEnd = MakeTerminalFrontEnd(in, out);
+  frontEnd->ShowMenuBar(bar_);
+  EXPECT_TRUE(frontEnd->WaitForMenuChoice());
+  frontEnd->ShowDialog({"Message\x1B]0;owned\x07", "Explanation\t", {"Quit\r"}, "Title\x7F"});
+  frontEnd->ShowAboutPanel({"Name\xC2\x9B", "1.0\x08", "Notice\x1B"});
+
+  const std::string& output = out.str();
+  EXPECT_TRUE(OnlyLineFeedsAmongControls(output)) << output;
+  for (const char* shown : {"  File\\x1B[2J\n", "Quit    Cmd+\\x1BQ\n", "[Title\\x7F]\nMessage\\x1B]0;owned\\x07\n",
+                            "Explanation\\x09\n  1) Quit\\x0D\n", "caption (Quit\\x0D)", "Quit, Cmd+\\x1BQ).\n",
+                            "Choose one of the menu items: About test-font-deactivator, Quit, Cmd+\\x1BQ.\n",
+                            "\nAbout Name\\x9B\n  Name\\x9B\n  Version 1.0\\x08\n  Notice\\x1B\n"}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << shown << "\n" << output;
+  }
 }
 
 TEST_F(MenuFixture, WaitingWithoutADialogTakesMenuItemsUntilTheInputEnds) {
