@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +71,42 @@ std::string Normalized(const std::string& text) {
   return result;
 }
 
+// What reading an answer line gave.
+enum class LineRead { kAnswer, kTooLong, kEndOfInput };
+
+// Reads one line into `line`, without its line end; the last line of the input needs none. Of a
+// line longer than kLongestAnswerLine only that much is kept: the rest is read and dropped up to
+// its line end or the end of the input, so that input without line ends (/dev/zero, say) keeps the
+// memory flat however long it goes on.
+LineRead ReadAnswerLine(std::istream& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    const auto c = in.get();
+    // Every character but the line end is kept, so an empty line here means nothing was read.
+    if (c == std::istream::traits_type::eof()) return line.empty() ? LineRead::kEndOfInput : LineRead::kAnswer;
+    if (c == '\n') return LineRead::kAnswer;
+    if (line.size() == kLongestAnswerLine) {
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      return LineRead::kTooLong;
+    }
+    line += static_cast<char>(c);
+  }
+}
+
 // The button number that `answer` names (1 for the first), or 0.
 std::size_t ButtonNumber(const std::string& answer, std::size_t buttonCount) {
   if (answer.empty() || answer.size() > 9 || answer.find_first_not_of("0123456789") != std::string::npos) return 0;
   auto number = std::stoul(answer);
   return number >= 1 && number <= buttonCount ? number : 0;
+}
+
+// The button (its index) that `answer`, normalized, names by its number or its caption. A caption
+// wins over a menu item of the same text: in a dialog the user answers the dialog.
+std::optional<std::size_t> ButtonNamed(const std::string& answer, const std::vector<std::string>& buttons) {
+  if (auto number = ButtonNumber(answer, buttons.size())) return number - 1;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (!answer.empty() && answer == Normalized(buttons[i])) return i;
+  return std::nullopt;
 }
 
 std::string ListOf(const std::vector<std::string>& items) {
@@ -100,13 +133,13 @@ class TerminalFrontEnd : public FrontEnd {
                                    : "Answer with a button's number or caption: ";
     for (;;) {
       std::string line;
-      if (!ReadLine(prompt, line)) return std::nullopt;
-      const auto answer = Normalized(line);
-      if (auto number = ButtonNumber(answer, content.buttons.size())) return number - 1;
-      // A caption wins over a menu item of the same text: in a dialog the user answers the dialog.
-      for (std::size_t i = 0; i < content.buttons.size(); ++i)
-        if (!answer.empty() && answer == Normalized(content.buttons[i])) return i;
-      if (ChooseMenuItemNamed(answer)) continue;
+      const LineRead read = ReadLine(prompt, line);
+      if (read == LineRead::kEndOfInput) return std::nullopt;
+      if (read == LineRead::kAnswer) {
+        const auto answer = Normalized(line);
+        if (auto button = ButtonNamed(answer, content.buttons)) return button;
+        if (ChooseMenuItemNamed(answer)) continue;
+      }
       out_ << Shown(DialogHint(content.buttons)) << "\n";
     }
   }
@@ -126,23 +159,26 @@ class TerminalFrontEnd : public FrontEnd {
   bool WaitForMenuChoice() override {
     if (!HasMenuItems()) return false;
     std::string line;
-    if (!ReadLine("Choose a menu item by its text or shortcut: ", line)) return false;
-    if (!ChooseMenuItemNamed(Normalized(line)))
+    const LineRead read = ReadLine("Choose a menu item by its text or shortcut: ", line);
+    if (read == LineRead::kEndOfInput) return false;
+    if (read == LineRead::kTooLong || !ChooseMenuItemNamed(Normalized(line)))
       out_ << "Choose one of the menu items: " << Shown(ListOf(MenuAnswers())) << ".\n";
     return true;
   }
 
  private:
   // Writes the prompt, flushes and reads one line. At the end of the input it ends the prompt's
-  // line and gives false.
-  bool ReadLine(const std::string& prompt, std::string& line) {
+  // line.
+  LineRead ReadLine(const std::string& prompt, std::string& line) {
     ShowMenuBarIfChanged();
     out_ << prompt;
     Flush();
-    if (std::getline(in_, line)) return true;
-    out_ << "\n";
-    Flush();
-    return false;
+    const LineRead read = ReadAnswerLine(in_, line);
+    if (read == LineRead::kEndOfInput) {
+      out_ << "\n";
+      Flush();
+    }
+    return read;
   }
 
   // What cannot be shown cannot be answered: a failed write ends the call rather than letting

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 
 #include "framework/front_end.h"
 
 namespace fw {
+
+// The most bytes an answer line holds, its line end not counted. A longer line is an answer that
+// is not taken; it is read to its end without being kept, so that input without line ends cannot
+// fill the memory.
+constexpr std::size_t kLongestAnswerLine = 4096;
 
 // The terminal front end: dialogs are written to `out` and answered with one line on `in`.
 std::shared_ptr<FrontEnd> MakeTerminalFrontEnd(std::istream& in, std::ostream& out);

@@ -1,15 +1,24 @@
 #include "framework/terminal_front_end.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "framework/application.h"
 #include "framework/exceptions.h"
 #include "framework/menu.h"
 #include "framework/runtime.h"
 #include "framework/text.h"
+#include "tests/support/forked_check.h"
 
 namespace fw {
 namespace {
@@ -28,6 +37,13 @@ Answered Answer(const std::string& input, const DialogContent& content = kQuesti
   auto frontEnd = MakeTerminalFrontEnd(in, out);
   auto button = frontEnd->ShowDialog(content);
   return {button, out.str()};
+}
+
+// The most memory the process has held at once, in bytes.
+long PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;  // the system counts in KiB
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -69,6 +85,78 @@ TEST(TerminalFrontEnd, AnyOtherLineGivesAHintAndANewPrompt) {
   EXPECT_EQ(Occurrences(answered.output, "Answer with 1 or 2, or with a caption (Run, Don\u2019t Run)."), 5u)
       << answered.output;
   EXPECT_EQ(Occurrences(answered.output, "Answer with a button's number or caption: "), 6u);
+}
+
+// A line longer than the longest answer is an answer that is not taken, even when what it holds
+// would otherwise answer: here "Run" padded with blanks, which are dropped from an answer.
+TEST(TerminalFrontEnd, ALineLongerThanTheLongestAnswerIsNotTaken) {
+  const std::string longest = "Run" + std::string(kLongestAnswerLine - 3, ' ');
+  struct Case {
+    std::string input;
+    std::optional<std::size_t> button;
+    std::size_t hints;
+  };
+  const Case cases[] = {
+      {longest + "\n", 0, 0},
+      {longest + " \n2\n", 1, 1},
+      {longest + std::string(1 << 20, ' ') + "\n1\n", 0, 1},
+      // Without a line end the over-long line goes on to the end of the input.
+      {longest + std::string(1 << 20, ' '), std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    const auto answered = Answer(c.input);
+    EXPECT_EQ(answered.button, c.button);
+    EXPECT_EQ(Occurrences(answered.output, "Answer with 1 or 2"), c.hints);
+  }
+}
+
+// Gives `count` NUL bytes and then `tail`, from one small buffer, as endless input without line
+// ends would (the NUL bytes of /dev/zero, say).
+class LongLineBuffer : public std::streambuf {
+ public:
+  LongLineBuffer(std::size_t count, std::string tail) : left_(count), tail_(std::move(tail)) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      const std::size_t size = std::min(left_, chunk_.size());
+      left_ -= size;
+      setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
+    } else if (!tailGiven_) {
+      tailGiven_ = true;
+      setg(tail_.data(), tail_.data(), tail_.data() + tail_.size());
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::size_t left_;
+  std::string tail_;
+  bool tailGiven_ = false;
+  std::vector<char> chunk_ = std::vector<char>(64 * 1024, '\0');
+};
+
+// The over-long line is dropped as it is read, not kept: reading a line of 64 MiB leaves the
+// memory the process has ever used (its peak resident size, measured in a child of its own) far
+// below that.
+TEST(TerminalFrontEnd, AnEndlessLineIsReadWithoutKeepingIt) {
+  constexpr long kLineBytes = 64L << 20, kAllowedGrowth = 16L << 20;
+  const auto result = testing_support::RunForked(
+      [] {
+        LongLineBuffer buffer(kLineBytes, "\n2\n");
+        std::istream in(&buffer);
+        std::ostringstream out;
+        const long before = PeakResidentBytes();
+        const auto button = MakeTerminalFrontEnd(in, out)->ShowDialog(kQuestion);
+        const long growth = PeakResidentBytes() - before;
+        if (growth >= kAllowedGrowth) std::cerr << "the peak resident size grew by " << growth << " bytes\n";
+        return button == 1u && growth < kAllowedGrowth;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(result.passed) << result.reason;
 }
 
 TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) {
