@@ -1,5 +1,7 @@
 #include "framework/terminal_front_end.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -117,7 +119,10 @@ std::string ListOf(const std::vector<std::string>& items) {
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  // `answersEchoed` when the user types the answers on the terminal that shows the output: the
+  // terminal then echoes the line end that ends each answer.
+  TerminalFrontEnd(std::istream& in, std::ostream& out, bool answersEchoed)
+      : in_(in), out_(out), answersEchoed_(answersEchoed) {}
 
   std::optional<std::size_t> ShowDialog(const DialogContent& content) override {
     ShowMenuBarIfChanged();
@@ -167,14 +172,15 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
-  // Writes the prompt, flushes and reads one line. At the end of the input it ends the prompt's
-  // line.
+  // Writes the prompt, flushes and reads one line. Then it ends the prompt's line unless the
+  // terminal has echoed the answer's line end, so that what follows starts on a line of its own
+  // and the output always ends with a line end, whether the answers are typed or piped in.
   LineRead ReadLine(const std::string& prompt, std::string& line) {
     ShowMenuBarIfChanged();
     out_ << prompt;
     Flush();
     const LineRead read = ReadAnswerLine(in_, line);
-    if (read == LineRead::kEndOfInput) {
+    if (read == LineRead::kEndOfInput || !answersEchoed_) {
       out_ << "\n";
       Flush();
     }
@@ -264,6 +270,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   std::istream& in_;
   std::ostream& out_;
+  const bool answersEchoed_;
   Ref<MenuBar> menuBar_;
   std::string menuBarShown_;  // the menu bar as last written out
 };
@@ -271,9 +278,13 @@ class TerminalFrontEnd : public FrontEnd {
 }  // namespace
 
 std::shared_ptr<FrontEnd> MakeTerminalFrontEnd(std::istream& in, std::ostream& out) {
-  return std::make_shared<TerminalFrontEnd>(in, out);
+  return std::make_shared<TerminalFrontEnd>(in, out, false);
 }
 
-std::shared_ptr<FrontEnd> MakeTerminalFrontEnd() { return MakeTerminalFrontEnd(std::cin, std::cout); }
+std::shared_ptr<FrontEnd> MakeTerminalFrontEnd() {
+  // Typed answers are echoed where the output goes only when both are a terminal.
+  const bool answersEchoed = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  return std::make_shared<TerminalFrontEnd>(std::cin, std::cout, answersEchoed);
+}
 
 }  // namespace fw

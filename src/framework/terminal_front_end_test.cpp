@@ -159,6 +159,19 @@ TEST(TerminalFrontEnd, AnEndlessLineIsReadWithoutKeepingIt) {
   EXPECT_TRUE(result.passed) << result.reason;
 }
 
+// Input that is no terminal echoes nothing, so the front end ends the prompt's line itself once an
+// answer is read: what follows starts on a line of its own, and the output ends with a line end.
+TEST(TerminalFrontEnd, EndsThePromptsLineAfterEachAnswerFromInputThatIsNoTerminal) {
+  const std::string prompt = "Answer with a button's number or caption: ";
+  for (const char* input : {"maybe\n2\n", "maybe\n2", "maybe\n"}) {
+    SCOPED_TRACE(input);
+    const auto output = Answer(input).output;
+    EXPECT_NE(output.find(prompt + "\nAnswer with 1 or 2"), std::string::npos) << output;
+    ASSERT_GE(output.size(), prompt.size() + 1);
+    EXPECT_EQ(output.substr(output.size() - prompt.size() - 1), prompt + "\n");
+  }
+}
+
 TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) {
   EXPECT_EQ(Answer("maybe\n").button, std::nullopt);
 }
