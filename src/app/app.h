@@ -29,7 +29,6 @@ class App : public fw::Application {
 
   bool IsEventImplemented(const std::string& eventName);
   void GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> folder);
-  void GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> item, std::vector<std::string>& foldersBeingWalked);
   void TestFontFile(fw::Ref<fw::FolderItem> file);  // the name test, then the activation test
   void localizeAboutMenu();
   void Run();

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "tests/support/forked_check.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scripted_front_end.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
 namespace {
@@ -120,6 +122,38 @@ TEST_F(ScanTest, WalksFoldersNestedToAnyDepth) {
 
   Scan(Temp());
   EXPECT_EQ(Found(), Under({(deep / "deep.ttf").string(), "z.ttf"}));
+}
+
+// Folders n0 ... n100000, each holding an alias "next" to the following one, and Temp/chain
+// leading to n0: the walk goes 100,001 folders deep. Only memory may bound the depth, so the walk
+// reaches the bottom and goes on after it. The chain is made with direct system calls, in memory
+// where the machine has a memory file system (a disk takes many seconds to remove 100,000
+// folders), and the scan runs in a child process, so that a walk that overflows its stack fails
+// the test instead of ending the test executable.
+TEST_F(ScanTest, WalksAChainOfAHundredThousandAliasesToTheBottom) {
+  constexpr int kLast = 100000;
+  const testing_support::TempDir chain = fs::is_directory("/dev/shm") ? testing_support::TempDir("/dev/shm")
+                                                                     : testing_support::TempDir();
+  const auto folder = [&](int n) { return chain.path() / ("n" + std::to_string(n)); };
+  for (int n = 0; n <= kLast; ++n) {
+    ASSERT_EQ(mkdir(folder(n).c_str(), 0700), 0) << n;
+    if (n > 0) {
+      ASSERT_EQ(symlink(folder(n).c_str(), (folder(n - 1) / "next").c_str()), 0) << n;
+    }
+  }
+  const fs::path bottom = folder(kLast) / "bottom.ttf";
+  testing_support::WriteTrueTypeFont(bottom, "Tfd Scan", "TfdScan-Bottom");
+  ASSERT_TRUE(platform::RegisterFontFile(bottom.string(), FontScope::Session).succeeded);
+  Alias("chain", folder(0));
+  const fs::path after = Font("z.ttf");
+
+  const auto result = testing_support::RunForked(
+      [&] {
+        Scan(Temp());
+        return Found() == Paths{bottom.string(), after.string()};
+      },
+      std::chrono::seconds(120));
+  EXPECT_TRUE(result.passed) << result.reason;
 }
 
 // Every file here holds an activated font, so any file that the name test let through would be

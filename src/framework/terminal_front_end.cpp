@@ -1,6 +1,11 @@
 #include "framework/terminal_front_end.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +17,41 @@
 namespace fw {
 namespace {
 
+// A control character written to a terminal drives it (an escape sequence can change the window's
+// title, clear the screen or move the cursor), so a text must never carry one there raw: each is
+// shown as "\x" and its code point in two capital hexadecimal digits, the escape character as
+// "\x1B". The line feed alone is written as it is, since texts are laid out in lines.
+void AppendControlEscaped(unsigned codePoint, std::string& shown) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", codePoint);
+  shown += escaped;
+}
+
 // What the terminal is given to show. Texts from the file system may hold bytes that are not
 // UTF-8; each such byte is shown as U+FFFD, so the output stays well-formed UTF-8 whatever a file
-// is called.
-std::string Shown(const std::string& text) { return WellFormedUTF8(text); }
+// is called. Then every control character but the line feed is escaped: C0 (tab and carriage
+// return included), DEL, and the C1 code points U+0080 to U+009F. A text without them is shown
+// byte for byte.
+std::string Shown(const std::string& text) {
+  const std::string wellFormed = WellFormedUTF8(text);
+  std::string shown;
+  shown.reserve(wellFormed.size());
+  for (std::size_t i = 0; i < wellFormed.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(wellFormed[i]);
+    // In well-formed UTF-8 a byte 0xC2 always leads a pair, and the pairs 0xC2 0x80 to 0xC2 0x9F
+    // are exactly the C1 code points, whose values are their second bytes.
+    const auto following = i + 1 < wellFormed.size() ? static_cast<unsigned char>(wellFormed[i + 1]) : 0u;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+      AppendControlEscaped(byte, shown);
+    } else if (byte == 0xC2 && following >= 0x80 && following <= 0x9F) {
+      AppendControlEscaped(following, shown);
+      ++i;
+    } else {
+      shown += wellFormed[i];
+    }
+  }
+  return shown;
+}
 
 // How a typed answer is compared: surrounding blanks dropped, ASCII letters in lower case, and the
 // typographic apostrophe written as the plain one, so that "don't run" answers "Don’t Run".
@@ -37,11 +73,42 @@ std::string Normalized(const std::string& text) {
   return result;
 }
 
+// What reading an answer line gave.
+enum class LineRead { kAnswer, kTooLong, kEndOfInput };
+
+// Reads one line into `line`, without its line end; the last line of the input needs none. Of a
+// line longer than kLongestAnswerLine only that much is kept: the rest is read and dropped up to
+// its line end or the end of the input, so that input without line ends (/dev/zero, say) keeps the
+// memory flat however long it goes on.
+LineRead ReadAnswerLine(std::istream& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    const auto c = in.get();
+    // Every character but the line end is kept, so an empty line here means nothing was read.
+    if (c == std::istream::traits_type::eof()) return line.empty() ? LineRead::kEndOfInput : LineRead::kAnswer;
+    if (c == '\n') return LineRead::kAnswer;
+    if (line.size() == kLongestAnswerLine) {
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      return LineRead::kTooLong;
+    }
+    line += static_cast<char>(c);
+  }
+}
+
 // The button number that `answer` names (1 for the first), or 0.
 std::size_t ButtonNumber(const std::string& answer, std::size_t buttonCount) {
   if (answer.empty() || answer.size() > 9 || answer.find_first_not_of("0123456789") != std::string::npos) return 0;
   auto number = std::stoul(answer);
   return number >= 1 && number <= buttonCount ? number : 0;
+}
+
+// The button (its index) that `answer`, normalized, names by its number or its caption. A caption
+// wins over a menu item of the same text: in a dialog the user answers the dialog.
+std::optional<std::size_t> ButtonNamed(const std::string& answer, const std::vector<std::string>& buttons) {
+  if (auto number = ButtonNumber(answer, buttons.size())) return number - 1;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (!answer.empty() && answer == Normalized(buttons[i])) return i;
+  return std::nullopt;
 }
 
 std::string ListOf(const std::vector<std::string>& items) {
@@ -52,7 +119,10 @@ std::string ListOf(const std::vector<std::string>& items) {
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  TerminalFrontEnd(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  // `answersEchoed` when the user types the answers on the terminal that shows the output: the
+  // terminal then echoes the line end that ends each answer.
+  TerminalFrontEnd(std::istream& in, std::ostream& out, bool answersEchoed)
+      : in_(in), out_(out), answersEchoed_(answersEchoed) {}
 
   std::optional<std::size_t> ShowDialog(const DialogContent& content) override {
     ShowMenuBarIfChanged();
@@ -68,13 +138,13 @@ class TerminalFrontEnd : public FrontEnd {
                                    : "Answer with a button's number or caption: ";
     for (;;) {
       std::string line;
-      if (!ReadLine(prompt, line)) return std::nullopt;
-      const auto answer = Normalized(line);
-      if (auto number = ButtonNumber(answer, content.buttons.size())) return number - 1;
-      // A caption wins over a menu item of the same text: in a dialog the user answers the dialog.
-      for (std::size_t i = 0; i < content.buttons.size(); ++i)
-        if (!answer.empty() && answer == Normalized(content.buttons[i])) return i;
-      if (ChooseMenuItemNamed(answer)) continue;
+      const LineRead read = ReadLine(prompt, line);
+      if (read == LineRead::kEndOfInput) return std::nullopt;
+      if (read == LineRead::kAnswer) {
+        const auto answer = Normalized(line);
+        if (auto button = ButtonNamed(answer, content.buttons)) return button;
+        if (ChooseMenuItemNamed(answer)) continue;
+      }
       out_ << Shown(DialogHint(content.buttons)) << "\n";
     }
   }
@@ -94,23 +164,27 @@ class TerminalFrontEnd : public FrontEnd {
   bool WaitForMenuChoice() override {
     if (!HasMenuItems()) return false;
     std::string line;
-    if (!ReadLine("Choose a menu item by its text or shortcut: ", line)) return false;
-    if (!ChooseMenuItemNamed(Normalized(line)))
+    const LineRead read = ReadLine("Choose a menu item by its text or shortcut: ", line);
+    if (read == LineRead::kEndOfInput) return false;
+    if (read == LineRead::kTooLong || !ChooseMenuItemNamed(Normalized(line)))
       out_ << "Choose one of the menu items: " << Shown(ListOf(MenuAnswers())) << ".\n";
     return true;
   }
 
  private:
-  // Writes the prompt, flushes and reads one line. At the end of the input it ends the prompt's
-  // line and gives false.
-  bool ReadLine(const std::string& prompt, std::string& line) {
+  // Writes the prompt, flushes and reads one line. Then it ends the prompt's line unless the
+  // terminal has echoed the answer's line end, so that what follows starts on a line of its own
+  // and the output always ends with a line end, whether the answers are typed or piped in.
+  LineRead ReadLine(const std::string& prompt, std::string& line) {
     ShowMenuBarIfChanged();
     out_ << prompt;
     Flush();
-    if (std::getline(in_, line)) return true;
-    out_ << "\n";
-    Flush();
-    return false;
+    const LineRead read = ReadAnswerLine(in_, line);
+    if (read == LineRead::kEndOfInput || !answersEchoed_) {
+      out_ << "\n";
+      Flush();
+    }
+    return read;
   }
 
   // What cannot be shown cannot be answered: a failed write ends the call rather than letting
@@ -196,6 +270,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   std::istream& in_;
   std::ostream& out_;
+  const bool answersEchoed_;
   Ref<MenuBar> menuBar_;
   std::string menuBarShown_;  // the menu bar as last written out
 };
@@ -203,9 +278,13 @@ class TerminalFrontEnd : public FrontEnd {
 }  // namespace
 
 std::shared_ptr<FrontEnd> MakeTerminalFrontEnd(std::istream& in, std::ostream& out) {
-  return std::make_shared<TerminalFrontEnd>(in, out);
+  return std::make_shared<TerminalFrontEnd>(in, out, false);
 }
 
-std::shared_ptr<FrontEnd> MakeTerminalFrontEnd() { return MakeTerminalFrontEnd(std::cin, std::cout); }
+std::shared_ptr<FrontEnd> MakeTerminalFrontEnd() {
+  // Typed answers are echoed where the output goes only when both are a terminal.
+  const bool answersEchoed = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  return std::make_shared<TerminalFrontEnd>(std::cin, std::cout, answersEchoed);
+}
 
 }  // namespace fw

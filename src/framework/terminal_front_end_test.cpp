@@ -1,15 +1,24 @@
 #include "framework/terminal_front_end.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "framework/application.h"
 #include "framework/exceptions.h"
 #include "framework/menu.h"
 #include "framework/runtime.h"
 #include "framework/text.h"
+#include "tests/support/forked_check.h"
 
 namespace fw {
 namespace {
@@ -28,6 +37,13 @@ Answered Answer(const std::string& input, const DialogContent& content = kQuesti
   auto frontEnd = MakeTerminalFrontEnd(in, out);
   auto button = frontEnd->ShowDialog(content);
   return {button, out.str()};
+}
+
+// The most memory the process has held at once, in bytes.
+long PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;  // the system counts in KiB
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -71,6 +87,91 @@ TEST(TerminalFrontEnd, AnyOtherLineGivesAHintAndANewPrompt) {
   EXPECT_EQ(Occurrences(answered.output, "Answer with a button's number or caption: "), 6u);
 }
 
+// A line longer than the longest answer is an answer that is not taken, even when what it holds
+// would otherwise answer: here "Run" padded with blanks, which are dropped from an answer.
+TEST(TerminalFrontEnd, ALineLongerThanTheLongestAnswerIsNotTaken) {
+  const std::string longest = "Run" + std::string(kLongestAnswerLine - 3, ' ');
+  struct Case {
+    std::string input;
+    std::optional<std::size_t> button;
+    std::size_t hints;
+  };
+  const Case cases[] = {
+      {longest + "\n", 0, 0},
+      {longest + " \n2\n", 1, 1},
+      {longest + std::string(1 << 20, ' ') + "\n1\n", 0, 1},
+      // Without a line end the over-long line goes on to the end of the input.
+      {longest + std::string(1 << 20, ' '), std::nullopt, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    const auto answered = Answer(c.input);
+    EXPECT_EQ(answered.button, c.button);
+    EXPECT_EQ(Occurrences(answered.output, "Answer with 1 or 2"), c.hints);
+  }
+}
+
+// Gives `count` NUL bytes and then `tail`, from one small buffer, as endless input without line
+// ends would (the NUL bytes of /dev/zero, say).
+class LongLineBuffer : public std::streambuf {
+ public:
+  LongLineBuffer(std::size_t count, std::string tail) : left_(count), tail_(std::move(tail)) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      const std::size_t size = std::min(left_, chunk_.size());
+      left_ -= size;
+      setg(chunk_.data(), chunk_.data(), chunk_.data() + size);
+    } else if (!tailGiven_) {
+      tailGiven_ = true;
+      setg(tail_.data(), tail_.data(), tail_.data() + tail_.size());
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::size_t left_;
+  std::string tail_;
+  bool tailGiven_ = false;
+  std::vector<char> chunk_ = std::vector<char>(64 * 1024, '\0');
+};
+
+// The over-long line is dropped as it is read, not kept: reading a line of 64 MiB leaves the
+// memory the process has ever used (its peak resident size, measured in a child of its own) far
+// below that.
+TEST(TerminalFrontEnd, AnEndlessLineIsReadWithoutKeepingIt) {
+  constexpr long kLineBytes = 64L << 20, kAllowedGrowth = 16L << 20;
+  const auto result = testing_support::RunForked(
+      [] {
+        LongLineBuffer buffer(kLineBytes, "\n2\n");
+        std::istream in(&buffer);
+        std::ostringstream out;
+        const long before = PeakResidentBytes();
+        const auto button = MakeTerminalFrontEnd(in, out)->ShowDialog(kQuestion);
+        const long growth = PeakResidentBytes() - before;
+        if (growth >= kAllowedGrowth) std::cerr << "the peak resident size grew by " << growth << " bytes\n";
+        return button == 1u && growth < kAllowedGrowth;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(result.passed) << result.reason;
+}
+
+// Input that is no terminal echoes nothing, so the front end ends the prompt's line itself once an
+// answer is read: what follows starts on a line of its own, and the output ends with a line end.
+TEST(TerminalFrontEnd, EndsThePromptsLineAfterEachAnswerFromInputThatIsNoTerminal) {
+  const std::string prompt = "Answer with a button's number or caption: ";
+  for (const char* input : {"maybe\n2\n", "maybe\n2", "maybe\n"}) {
+    SCOPED_TRACE(input);
+    const auto output = Answer(input).output;
+    EXPECT_NE(output.find(prompt + "\nAnswer with 1 or 2"), std::string::npos) << output;
+    ASSERT_GE(output.size(), prompt.size() + 1);
+    EXPECT_EQ(output.substr(output.size() - prompt.size() - 1), prompt + "\n");
+  }
+}
+
 TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) {
   EXPECT_EQ(Answer("maybe\n").button, std::nullopt);
 }
@@ -85,6 +186,45 @@ TEST(TerminalFrontEnd, ShowsBytesThatAreNotUTF8AsReplacementCharacters) {
       << answered.output;
   // No byte of the output is left that does not belong to well-formed UTF-8.
   EXPECT_EQ(WellFormedUTF8(answered.output), answered.output);
+}
+
+// True when `output` holds no control character but the line feed: no C0 byte, no DEL, and no C1
+// code point (in UTF-8 the byte 0xC2 followed by 0x80 to 0x9F).
+bool OnlyLineFeedsAmongControls(const std::string& output) {
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(output[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return false;
+    if (byte == 0xC2 && i + 1 < output.size() && static_cast<unsigned char>(output[i + 1]) <= 0x9F) return false;
+  }
+  return true;
+}
+
+// A file name could otherwise drive the terminal: change its title, clear the screen, move the
+// cursor. Each control character but the line feed is shown as \x and its code point in two
+// hexadecimal digits; everything else is shown as it is.
+TEST(TerminalFrontEnd, ShowsControlCharactersOtherThanTheLineFeedEscaped) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\x1B]0;owned\x07\x1B[2J x.ttf", "\\x1B]0;owned\\x07\\x1B[2J x.ttf"},
+      {std::string("nul\0.ttf", 8), "nul\\x00.ttf"},
+      {"\x01\x1F tab\tcr\r.otf", "\\x01\\x1F tab\\x09cr\\x0D.otf"},
+      {"del\x7F.ttf", "del\\x7F.ttf"},
+      {"c1-\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F.ttf", "c1-\\x80\\x85\\x9B\\x9F.ttf"},
+      // The line feed, the first code points after C1, other UTF-8 and a backslash stay as they are.
+      {"line\nfeed \xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 back\\x1B.ttf",
+       "line\nfeed \xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 back\\x1B.ttf"},
+      // A lone byte 0x9B is no UTF-8 at all: it is shown as U+FFFD, as every such byte is.
+      {"csi\x9B" "2J.ttf", "csi\uFFFD" "2J.ttf"},
+  };
+  for (const auto& c : cases) {
+    const auto answered = Answer("1\n", DialogContent{"Deactivated:", c.text, {"Quit"}});
+    EXPECT_NE(answered.output.find("Deactivated:\n" + c.shown + "\n  1) Quit\n"), std::string::npos)
+        << answered.output;
+    EXPECT_TRUE(OnlyLineFeedsAmongControls(answered.output)) << answered.output;
+  }
 }
 
 TEST(TerminalFrontEnd, ShowsTheAboutPanel) {
@@ -205,6 +345,29 @@ TEST_F(MenuFixture, TheHintNamesTheMenuItemsToo) {
                                  "(About test-font-deactivator, Quit, Cmd+Q)."),
             std::string::npos)
       << answered.output;
+}
+
+// Every text the terminal prints escapes its control characters: the dialog's title, message,
+// explanation and captions, the hint, the menu bar and the list of menu items, and the About panel.
+TEST_F(MenuFixture, EveryTextItPrintsShowsItsControlCharactersEscaped) {
+  bar_->Item(0)->Text = "File\x1B[2J";
+  bar_->Item(0)->Item(1)->Shortcut = "Cmd+\x1BQ";
+  std::istringstream in("something else\nnonsense\n");
+  std::ostringstream out;
+  auto frontEnd = MakeTerminalFrontEnd(in, out);
+  frontEnd->ShowMenuBar(bar_);
+  EXPECT_TRUE(frontEnd->WaitForMenuChoice());
+  frontEnd->ShowDialog({"Message\x1B]0;owned\x07", "Explanation\t", {"Quit\r"}, "Title\x7F"});
+  frontEnd->ShowAboutPanel({"Name\xC2\x9B", "1.0\x08", "Notice\x1B"});
+
+  const std::string& output = out.str();
+  EXPECT_TRUE(OnlyLineFeedsAmongControls(output)) << output;
+  for (const char* shown : {"  File\\x1B[2J\n", "Quit    Cmd+\\x1BQ\n", "[Title\\x7F]\nMessage\\x1B]0;owned\\x07\n",
+                            "Explanation\\x09\n  1) Quit\\x0D\n", "caption (Quit\\x0D)", "Quit, Cmd+\\x1BQ).\n",
+                            "Choose one of the menu items: About test-font-deactivator, Quit, Cmd+\\x1BQ.\n",
+                            "\nAbout Name\\x9B\n  Name\\x9B\n  Version 1.0\\x08\n  Notice\\x1B\n"}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << shown << "\n" << output;
+  }
 }
 
 TEST_F(MenuFixture, WaitingWithoutADialogTakesMenuItemsUntilTheInputEnds) {

@@ -31,19 +31,22 @@ using testing_support::ChildResult;
 using testing_support::SandboxHome;
 
 const std::string kProgramName = "test-font-deactivator";
-const std::string kDialogPrompt =
-    "Answer with a button's number or caption, or choose a menu item by its text or shortcut: ";
+// The prompt and the end of its line. The answers come from a pipe, which echoes nothing, so the
+// terminal ends the prompt's line itself once the answer is read (or the input has ended), and the
+// output always ends with a line end.
+const std::string kDialogPromptLine =
+    "Answer with a button's number or caption, or choose a menu item by its text or shortcut: \n";
 const std::string kMenuBar = "Menu bar:\n  File\n    About " + kProgramName + "\n    Quit    Cmd+Q\n";
 const std::string kAdvice = "Log out if the test-installed fonts are still activated.";
 
 // A dialog as the terminal shows it: an empty line, the message, the explanation (when there is
-// one), the numbered buttons, and the prompt.
+// one), the numbered buttons, and the prompt's line.
 std::string Dialog(const std::string& message, const std::string& explanation,
                    const std::vector<std::string>& buttons) {
   std::string shown = "\n" + message + "\n";
   if (!explanation.empty()) shown += explanation + "\n";
   for (std::size_t i = 0; i < buttons.size(); ++i) shown += "  " + std::to_string(i + 1) + ") " + buttons[i] + "\n";
-  return shown + kDialogPrompt;
+  return shown + kDialogPromptLine;
 }
 
 const std::string kQuestion =
@@ -102,7 +105,8 @@ TEST(Deactivation, AnythingButRunQuitsAndLeavesEveryFontRegistered) {
   const Case cases[] = {
       {"2\n", kMenuBar + kQuestion},
       {"don't run\n", kMenuBar + kQuestion},
-      {"", kMenuBar + kQuestion + "\n"},  // the end of the input closes the dialog with no button
+      {"2", kMenuBar + kQuestion},  // the last answer needs no line end
+      {"", kMenuBar + kQuestion},   // the end of the input closes the dialog with no button
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("input: " + c.input);
@@ -262,7 +266,7 @@ TEST(Deactivation, SpeaksJapaneseWhenTheLanguageIsJapanese) {
       "Menu bar:\n  ファイル\n    " + kProgramName + " について\n    Quit    Cmd+Q\n" +
       Dialog("Glyphs 3でテストインストールしたフォントを無効にします。", "", {"実行", "実行しない"}) +
       "Answer with 1 or 2, or with a caption (実行, 実行しない); or choose a menu item (" + kProgramName +
-      " について, Quit, Cmd+Q).\n" + kDialogPrompt +
+      " について, Quit, Cmd+Q).\n" + kDialogPromptLine +
       Dialog("次のフォントファイルを無効にしました。",
              "One.ttf\n\nテストインストールしたフォントがまだ有効な場合は、ログアウトしてください。", {"終了"});
   EXPECT_EQ(result.standardOutput, expected);
@@ -329,7 +333,7 @@ TEST(Deactivation, AFailureInsideTheRunIsShownAndEndsWithStatusOne) {
     ASSERT_EQ(result.standardOutput.substr(0, start.size()), start) << result.standardOutput;
     // The message on one line, then the one button and the prompt, and nothing after it.
     const std::string rest = result.standardOutput.substr(start.size());
-    const std::string end = "\n  1) Quit\n" + kDialogPrompt;
+    const std::string end = "\n  1) Quit\n" + kDialogPromptLine;
     ASSERT_GE(rest.size(), end.size());
     EXPECT_EQ(rest.substr(rest.size() - end.size()), end);
     const std::string message = rest.substr(0, rest.size() - end.size());

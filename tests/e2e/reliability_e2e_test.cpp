@@ -182,8 +182,9 @@ void Spoil(const fs::path& registry, Damage damage) {
 TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns) {
   // Tried: served fonts whose names hold shell syntax, quotes, a line end, a leading dash and bytes
   // that are not UTF-8. Must hold: each reaches mdls as one argument (else it would not be found
-  // activated), each is unregistered and reported by its name, nothing written in a name runs, and
-  // a byte that is not UTF-8 is shown as U+FFFD.
+  // activated), each is unregistered and reported by its name, nothing written in a name runs, a
+  // byte that is not UTF-8 is shown as U+FFFD, and a control character other than the line feed
+  // reaches the terminal only escaped, so that no name drives it.
   SandboxHome sandbox;
   // The program runs in the test's folder: a name that ran as a command would leave its marker
   // there (or in the shell's folder, which is the same).
@@ -203,7 +204,9 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
       {"semi;touch tfd-marker-semi;.ttf", "semi;touch tfd-marker-semi;.ttf"},
       {"and&&touch tfd-marker-and|>tfd-marker-out.ttf", "and&&touch tfd-marker-and|>tfd-marker-out.ttf"},
       {"$HOME ${PATH} *?[a].ttf", "$HOME ${PATH} *?[a].ttf"},
-      {"back\\slash\ttab.ttf", "back\\slash\ttab.ttf"},
+      {"back\\slash\ttab.ttf", "back\\slash\\x09tab.ttf"},
+      {"\x1B]0;owned\x07\x1B[2J x.ttf", "\\x1B]0;owned\\x07\\x1B[2J x.ttf"},
+      {"c1-\xC2\x9B" "2J del\x7F cr\r.otf", "c1-\\x9B" "2J del\\x7F cr\\x0D.otf"},
       {"new\nline.ttf", "new\nline.ttf"},
       {"-leading-dash.ttf", "-leading-dash.ttf"},
       {"--.otf", "--.otf"},
@@ -227,6 +230,9 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
   std::vector<std::string> shown;
   for (const auto& c : sorted) shown.push_back(c.shown);
   ExpectDeactivated(run, shown);
+  for (const char* control : {"\x1B", "\x07", "\t", "\r", "\x7F", "\xC2\x9B"}) {
+    EXPECT_THAT(run.standardOutput, Not(HasSubstr(control)));
+  }
   EXPECT_EQ(SessionFonts(), std::set<std::string>());
   for (const auto& marker : markerNames) {
     EXPECT_FALSE(fs::exists(markers / marker)) << marker;
