@@ -7,8 +7,8 @@ namespace {
 
 // Makes the application class known to the framework when the runtime's initialisers run: its name,
 // its parent and the two events it handles.
-const bool registered = fw::_RuntimeAddInitializer([] {
-  fw::_RuntimeRegisterClass({"App", "Application", {"Close", "Open"}});
+const bool registered = fw::RuntimeAddInitializer([] {
+  fw::RuntimeRegisterClass({"App", "Application", {"Close", "Open"}});
 });
 
 }  // namespace
@@ -32,7 +32,7 @@ void App::terminate() {
 }
 
 bool App::IsEventImplemented(const std::string& eventName) {
-  return fw::_RuntimeIsEventHandled(this, "App", eventName, true);
+  return fw::RuntimeIsEventHandled(this, "App", eventName, true);
 }
 
-fw::Ref<App> TheApp() { return fw::Cast<App>(fw::_GetAppObject()); }
+fw::Ref<App> TheApp() { return fw::Cast<App>(fw::GetAppObject()); }

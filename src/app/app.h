@@ -20,7 +20,7 @@ class App : public fw::Application {
 
   void Event_Open() override;
   void Event_Close() override;
-  virtual bool _AppAbout_Action();
+  virtual bool AppAbout_Action();
   virtual void terminate();
   virtual void Constructor();
 

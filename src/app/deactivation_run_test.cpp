@@ -29,7 +29,7 @@ TEST(DeactivationRun, YieldsOnceAfterEveryFileItTries) {
   testing_support::ScopedScriptedFrontEnd frontEnd;
   fw::RuntimeInit();
   auto app = fw::New<App>();
-  fw::_RuntimeRegisterAppObject(app);
+  fw::RuntimeRegisterAppObject(app);
 
   const struct {
     std::string name;

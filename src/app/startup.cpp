@@ -23,48 +23,48 @@ int ProgramMain() {
   fw::RuntimeInit();
   fw::RuntimePerformInitializers();
   try {
-    _Main();
+    Main();
   } catch (...) {
     // Only the default handling itself can fail this way, when not even its dialog can be shown.
     // The process still ends in order: what went wrong goes to the standard error, the finalisers
     // run and the exit status says it failed.
-    fw::_RuntimeNote("exception pending after _Main");
+    fw::RuntimeNote("exception pending after Main");
     try {
       throw;
     } catch (const fw::RuntimeException& error) {
       std::cerr << error.Message() << "\n";
     } catch (...) {
     }
-    fw::_RuntimeSetExitStatus(1);
+    fw::RuntimeSetExitStatus(1);
   }
   fw::RuntimePerformFinalizers();
   return fw::RuntimeExit();
 }
 
-void _Main() {
+void Main() {
   try {
-    fw::_RuntimeSetExceptionHelper(&fw::_CallFunctionWithExceptionHandling);
-    _EarlyStartup();
-    fw::_RunFrameworkInitialization(&_LateStartup);
-    fw::_RuntimeRun();
+    fw::RuntimeSetExceptionHelper(&fw::CallFunctionWithExceptionHandling);
+    EarlyStartup();
+    fw::RunFrameworkInitialization(&LateStartup);
+    fw::RuntimeRun();
   } catch (...) {
-    fw::_UnhandledException(std::current_exception());
+    fw::UnhandledException(std::current_exception());
   }
 }
 
-void _EarlyStartup() {
-  fw::Application::_SetSupportsHiDPI(true);
-  fw::DesktopApplication::_EnableDarkModeSupport();
-  fw::_RuntimeInitExternalClasses();
-  fw::_InitPluginEntrypoints();
-  _InitFileTypes();
-  _NewAppInstance();
-  _ApplicationAddMenuHandlers();
+void EarlyStartup() {
+  fw::Application::SetSupportsHiDPI(true);
+  fw::DesktopApplication::EnableDarkModeSupport();
+  fw::RuntimeInitExternalClasses();
+  fw::InitPluginEntrypoints();
+  InitFileTypes();
+  NewAppInstance();
+  ApplicationAddMenuHandlers();
 }
 
-void _InitFileTypes() {}
+void InitFileTypes() {}
 
-void _NewAppInstance() {
+void NewAppInstance() {
   auto& factory = AppFactory();
   fw::Ref<App> app = factory ? factory() : fw::New<App>();
   app->Constructor();
@@ -75,9 +75,9 @@ void _NewAppInstance() {
     fw::Ref<MainMenuBar> menuBar = TheMainMenuBar();
     app->MenuBar(menuBar);
   }
-  fw::_RuntimeRegisterAppObject(app);
+  fw::RuntimeRegisterAppObject(app);
 }
 
-void _LateStartup() {}
+void LateStartup() {}
 
 void SetAppFactory(std::function<fw::Ref<App>()> factory) { AppFactory() = std::move(factory); }

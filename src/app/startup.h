@@ -6,29 +6,29 @@
 #include "framework/ref.h"
 
 // The program's start-up, in the order the process entry runs it: the runtime is initialised and
-// its initialisers run, _Main brings the application up and runs the event loop, and whatever
+// its initialisers run, Main brings the application up and runs the event loop, and whatever
 // happened, the finalisers run and the runtime gives the exit status.
 int ProgramMain();
 
 // Installs the exception wrapper, runs the early start-up, finishes the framework's initialisation
 // and runs the event loop. An exception from any of these steps skips the rest and goes to the
 // framework's default handling.
-void _Main();
+void Main();
 
 // High-resolution and dark-appearance support, the framework's classes and plug-ins, the file
 // types, the application object, and the About item's handler, in this order.
-void _EarlyStartup();
+void EarlyStartup();
 
 // The application declares no document file types.
-void _InitFileTypes();
+void InitFileTypes();
 
 // Creates the application object, constructs it, sets its version data, installs its menu bar and
 // registers it with the framework, in this order.
-void _NewAppInstance();
+void NewAppInstance();
 
 // The framework's late start-up callback; there is nothing to do so late.
-void _LateStartup();
+void LateStartup();
 
-// Creates the application object for _NewAppInstance. The tests put a factory of their own in its
+// Creates the application object for NewAppInstance. The tests put a factory of their own in its
 // place to watch a failing start-up; an empty factory puts the real one back.
 void SetAppFactory(std::function<fw::Ref<App>()> factory);

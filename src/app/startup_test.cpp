@@ -25,14 +25,14 @@ class StartupTest : public ::testing::Test {
   // so that the test sees the finalisers run.
   int Start(std::function<fw::Ref<App>()> make) {
     SetAppFactory([this, make] {
-      fw::_RuntimeAddFinalizer([this] { ++finalizersRun_; });
+      fw::RuntimeAddFinalizer([this] { ++finalizersRun_; });
       return make();
     });
     return ProgramMain();
   }
 
   static std::size_t Count(const std::string& step) {
-    const auto& journal = fw::_RuntimeJournal();
+    const auto& journal = fw::RuntimeJournal();
     return static_cast<std::size_t>(std::count(journal.begin(), journal.end(), step));
   }
 
@@ -47,30 +47,30 @@ TEST_F(StartupTest, RunsItsStepsInTheDocumentedOrderAndEndsWithStatusZero) {
   const std::vector<std::string> expected{
       "RuntimeInit",
       "RuntimePerformInitializers",
-      "_RuntimeSetExceptionHelper",
-      "Application._SetSupportsHiDPI True",
-      "DesktopApplication._EnableDarkModeSupport",
-      "_RuntimeInitExternalClasses",
-      "_InitPluginEntrypoints",
+      "RuntimeSetExceptionHelper",
+      "Application.SetSupportsHiDPI True",
+      "DesktopApplication.EnableDarkModeSupport",
+      "RuntimeInitExternalClasses",
+      "InitPluginEntrypoints",
       "Application._x_SetVersionData",
       "Application.MenuBar",
-      "_RuntimeRegisterAppObject",
-      "Application._AddMenuHandler AppAbout",
-      "_RunFrameworkInitialization",
-      "_RuntimeRun",
+      "RuntimeRegisterAppObject",
+      "Application.AddMenuHandler AppAbout",
+      "RunFrameworkInitialization",
+      "RuntimeRun",
       "Event_Open",
       "Event_Close",
       "terminate",
       "RuntimePerformFinalizers",
       "RuntimeExit",
   };
-  EXPECT_EQ(fw::_RuntimeJournal(), expected);
+  EXPECT_EQ(fw::RuntimeJournal(), expected);
   EXPECT_EQ(finalizersRun_, 1);
   // Open asked its one question; closed without an answer, it quit there.
   ASSERT_EQ(frontEnd_->dialogs().size(), 1u);
   EXPECT_EQ(frontEnd_->dialogs()[0].message, "Deactivate the test-installed fonts with Glyphs 3.");
   EXPECT_EQ(app->MenuBar(), TheMainMenuBar());
-  EXPECT_EQ(fw::_GetAppObject(), nullptr);  // let go by the finalisers
+  EXPECT_EQ(fw::GetAppObject(), nullptr);  // let go by the finalisers
 }
 
 TEST_F(StartupTest, SetsTheVersionData) {
@@ -98,15 +98,15 @@ class FailingConstructorApp : public App {
 
 TEST_F(StartupTest, AnExceptionInTheConstructorEndsStartUpThere) {
   EXPECT_EQ(Start([] { return fw::New<FailingConstructorApp>(); }), 1);
-  for (const char* later : {"Application._x_SetVersionData", "Application.MenuBar", "_RuntimeRegisterAppObject",
-                            "Application._AddMenuHandler AppAbout", "_RunFrameworkInitialization", "_RuntimeRun"})
+  for (const char* later : {"Application._x_SetVersionData", "Application.MenuBar", "RuntimeRegisterAppObject",
+                            "Application.AddMenuHandler AppAbout", "RunFrameworkInitialization", "RuntimeRun"})
     EXPECT_EQ(Count(later), 0u) << later;
-  EXPECT_EQ(Count("_UnhandledException IOException"), 1u);
+  EXPECT_EQ(Count("UnhandledException IOException"), 1u);
   ASSERT_EQ(frontEnd_->dialogs().size(), 1u);
   EXPECT_NE(frontEnd_->dialogs()[0].message.find("IOException"), std::string::npos);
   EXPECT_EQ(frontEnd_->dialogs()[0].explanation, "the constructor failed");
   EXPECT_EQ(finalizersRun_, 1);
-  EXPECT_EQ(fw::_RuntimeJournal().back(), "RuntimeExit");
+  EXPECT_EQ(fw::RuntimeJournal().back(), "RuntimeExit");
 }
 
 class ForeignFailureApp : public App {
@@ -116,7 +116,7 @@ class ForeignFailureApp : public App {
 
 TEST_F(StartupTest, AnExceptionThatEscapesTheEventLoopReachesTheDefaultHandlingOnce) {
   EXPECT_EQ(Start([] { return fw::New<ForeignFailureApp>(); }), 1);
-  EXPECT_EQ(Count("_UnhandledException std::runtime_error"), 1u);
+  EXPECT_EQ(Count("UnhandledException std::runtime_error"), 1u);
   EXPECT_EQ(frontEnd_->dialogs().size(), 1u);
   EXPECT_EQ(Count("Event_Close"), 0u);  // the loop was left, not ended
   EXPECT_EQ(finalizersRun_, 1);
@@ -140,7 +140,7 @@ TEST_F(StartupTest, EachCloseSendsOneTerminateToTheSharedApplicationAsItsOwnSend
   // Two more Close events, two more terminate: sends.
   fw::RuntimeInit();
   auto app = fw::New<App>();
-  fw::_RuntimeRegisterAppObject(app);
+  fw::RuntimeRegisterAppObject(app);
   platform::ClearMessageSendLog();
   app->Event_Close();
   app->Event_Close();

@@ -41,7 +41,7 @@ class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
     fw::RuntimeInit();
-    fw::_RuntimeRegisterAppObject(app_);
+    fw::RuntimeRegisterAppObject(app_);
     // Each yield point notes how many files had been found by then.
     fw::SetBackgroundTaskHook([this] { yields_.push_back(Fonts().size()); });
   }

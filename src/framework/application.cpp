@@ -14,7 +14,7 @@ void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t mino
                                     std::int64_t nonReleaseVersion, std::int64_t stageCode,
                                     const std::string& longVersion, const std::string& shortVersion,
                                     const std::string& packageInfo) {
-  _RuntimeNote("Application._x_SetVersionData");
+  RuntimeNote("Application._x_SetVersionData");
   MajorVersion = majorVersion;
   MinorVersion = minorVersion;
   BugVersion = bugVersion;
@@ -26,7 +26,7 @@ void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t mino
 }
 
 void Application::MenuBar(Ref<fw::MenuBar> menuBar) {
-  _RuntimeNote("Application.MenuBar");
+  RuntimeNote("Application.MenuBar");
   menuBar_ = std::move(menuBar);
 }
 
@@ -37,12 +37,12 @@ Ref<FolderItem> Application::ExecutableFile() const {
   return New<FolderItem>(path.string());
 }
 
-void Application::_AddMenuHandler(const std::string& name, MenuHandler handler) {
-  _RuntimeNote("Application._AddMenuHandler " + name);
+void Application::AddMenuHandler(const std::string& name, MenuHandler handler) {
+  RuntimeNote("Application.AddMenuHandler " + name);
   menuHandlers_[name] = std::move(handler);
 }
 
-bool Application::_HandleMenuCommand(const std::string& name) {
+bool Application::HandleMenuCommand(const std::string& name) {
   auto found = menuHandlers_.find(name);
   if (found == menuHandlers_.end() || !found->second) return false;
   // A copy, so that a handler that binds another under its own name still runs to its end.
@@ -50,10 +50,10 @@ bool Application::_HandleMenuCommand(const std::string& name) {
   return handler(*this);
 }
 
-void Application::_SetSupportsHiDPI(bool supports) {
-  _RuntimeNote(std::string("Application._SetSupportsHiDPI ") + (supports ? "True" : "False"));
+void Application::SetSupportsHiDPI(bool supports) {
+  RuntimeNote(std::string("Application.SetSupportsHiDPI ") + (supports ? "True" : "False"));
 }
 
-void DesktopApplication::_EnableDarkModeSupport() { _RuntimeNote("DesktopApplication._EnableDarkModeSupport"); }
+void DesktopApplication::EnableDarkModeSupport() { RuntimeNote("DesktopApplication.EnableDarkModeSupport"); }
 
 }  // namespace fw

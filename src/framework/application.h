@@ -49,13 +49,13 @@ class Application : public std::enable_shared_from_this<Application> {
   Ref<FolderItem> ExecutableFile() const;
 
   // Binds `handler` to the menu items named `name`; a later binding of the same name replaces it.
-  void _AddMenuHandler(const std::string& name, MenuHandler handler);
+  void AddMenuHandler(const std::string& name, MenuHandler handler);
 
   // Binds a method of the application's own class, given as the class provides it (not bound to an
   // object). The framework calls it on the application object, which must be of that class.
   template <class C>
-  void _AddMenuHandler(const std::string& name, bool (C::*method)()) {
-    _AddMenuHandler(name, [method](Application& application) {
+  void AddMenuHandler(const std::string& name, bool (C::*method)()) {
+    AddMenuHandler(name, [method](Application& application) {
       auto* self = dynamic_cast<C*>(&application);
       if (!self) throw IllegalCastException();
       return (self->*method)();
@@ -63,10 +63,10 @@ class Application : public std::enable_shared_from_this<Application> {
   }
 
   // Runs the handler bound to `name`; false when none is bound or the handler did not handle it.
-  bool _HandleMenuCommand(const std::string& name);
+  bool HandleMenuCommand(const std::string& name);
 
   // High-resolution display support. A terminal has no pixels, so the runtime's journal only notes it.
-  static void _SetSupportsHiDPI(bool supports);
+  static void SetSupportsHiDPI(bool supports);
 
  private:
   Ref<fw::MenuBar> menuBar_;
@@ -77,7 +77,7 @@ class Application : public std::enable_shared_from_this<Application> {
 struct DesktopApplication {
   // Support for the platform's dark appearance. A terminal keeps its own colours, so the runtime's
   // journal only notes it.
-  static void _EnableDarkModeSupport();
+  static void EnableDarkModeSupport();
 };
 
 }  // namespace fw

@@ -19,12 +19,12 @@ LoopState& Loop() {
 }
 
 void RaiseOpen(void* application) {
-  _RuntimeNote("Event_Open");
+  RuntimeNote("Event_Open");
   static_cast<Application*>(application)->Event_Open();
 }
 
 void RaiseClose(void* application) {
-  _RuntimeNote("Event_Close");
+  RuntimeNote("Event_Close");
   static_cast<Application*>(application)->Event_Close();
 }
 
@@ -33,22 +33,22 @@ void WaitForChoice(void* inputOpen) { *static_cast<bool*>(inputOpen) = CurrentFr
 // Runs one event through the exception wrapper and settles what escaped it. The first quit decides
 // the exit code; a quit while the application is already ending (from Close, say) changes nothing.
 void Dispatch(void (*event)(void*), void* argument) {
-  auto escaped = _RuntimeExceptionHelper()(event, argument);
+  auto escaped = RuntimeExceptionHelper()(event, argument);
   if (!escaped) return;
   auto& loop = Loop();
   if (const auto* end = dynamic_cast<const EndException*>(escaped.get())) {
-    if (!loop.ending) _RuntimeSetExitStatus(end->ExitCode());
+    if (!loop.ending) RuntimeSetExitStatus(end->ExitCode());
   } else {
-    _UnhandledException(*escaped);
+    UnhandledException(*escaped);
   }
   loop.ending = true;
 }
 
 }  // namespace
 
-void _RuntimeRun() {
-  _RuntimeNote("_RuntimeRun");
-  auto application = _GetAppObject();
+void RuntimeRun() {
+  RuntimeNote("RuntimeRun");
+  auto application = GetAppObject();
   if (!application) throw NilObjectException("The event loop has no application object to run.");
   auto& loop = Loop();
   loop = LoopState{true, false};
@@ -64,8 +64,8 @@ void _RuntimeRun() {
     Dispatch(&WaitForChoice, &inputOpen);
     // With the input gone the user can choose nothing more: the application ends as if quit.
     if (!inputOpen && !loop.ending) {
-      _RuntimeNote("input ended");
-      _RuntimeSetExitStatus(0);
+      RuntimeNote("input ended");
+      RuntimeSetExitStatus(0);
       loop.ending = true;
     }
   }
@@ -74,16 +74,16 @@ void _RuntimeRun() {
 
 void Quit(int exitCode) { throw EndException(exitCode); }
 
-void _RuntimeTerminate() {
-  _RuntimeNote("terminate");
+void RuntimeTerminate() {
+  RuntimeNote("terminate");
   auto& loop = Loop();
   if (loop.running) loop.ending = true;
 }
 
 void ChooseMenuItem(const Ref<MenuItem>& item) {
-  _RuntimeNote("Menu " + item->Name);
+  RuntimeNote("Menu " + item->Name);
   if (item->Event_Action()) return;
-  if (auto application = _GetAppObject()) application->_HandleMenuCommand(item->Name);
+  if (auto application = GetAppObject()) application->HandleMenuCommand(item->Name);
 }
 
 }  // namespace fw

@@ -11,7 +11,7 @@ class MenuItem;
 // application has ended. Every event runs through the runtime's exception wrapper: a quit ends the
 // application with its code, any other RuntimeException goes to the default handling (exit status
 // 1) and ends the application too. Other exceptions pass on to the caller.
-void _RuntimeRun();
+void RuntimeRun();
 
 // Ends the application with `exitCode`: raises EndException, so that nothing after the call runs;
 // the event loop takes it, raises Close and ends with that code.
@@ -19,7 +19,7 @@ void _RuntimeRun();
 
 // Asks the running event loop to end once the current event is over, with the exit status as it
 // stands. Outside the event loop it does nothing.
-void _RuntimeTerminate();
+void RuntimeTerminate();
 
 // Carries out the choice of `item`: the item's own action first (the Quit item quits), else the
 // handler that the application bound to the item's name.

@@ -35,7 +35,7 @@ class RecordingApp : public Application {
 Ref<RecordingApp> StartApp() {
   RuntimeInit();
   auto app = New<RecordingApp>();
-  _RuntimeRegisterAppObject(app);
+  RuntimeRegisterAppObject(app);
   return app;
 }
 
@@ -56,7 +56,7 @@ TEST(EventLoop, HowOpenEndsDecidesTheStatusAndCloseFollowsOnce) {
     testing_support::ScopedScriptedFrontEnd frontEnd;
     auto app = StartApp();
     app->open = c.open;
-    _RuntimeRun();
+    RuntimeRun();
     EXPECT_EQ(app->events, c.events) << c.name;
     EXPECT_EQ(RuntimeExit(), c.status) << c.name;
     ASSERT_EQ(frontEnd->dialogs().size(), c.failureDialogs) << c.name;
@@ -72,7 +72,7 @@ TEST(EventLoop, AQuitDuringCloseKeepsTheFirstExitCode) {
   auto app = StartApp();
   app->open = [] { Quit(2); };
   app->close = [] { Quit(5); };
-  _RuntimeRun();
+  RuntimeRun();
   EXPECT_EQ(RuntimeExit(), 2);
 }
 
@@ -80,7 +80,7 @@ TEST(EventLoop, ExceptionsOfOtherKindsLeaveTheLoop) {
   testing_support::ScopedScriptedFrontEnd frontEnd;
   auto app = StartApp();
   app->open = [] { throw std::runtime_error("not a framework exception"); };
-  EXPECT_THROW(_RuntimeRun(), std::runtime_error);
+  EXPECT_THROW(RuntimeRun(), std::runtime_error);
   EXPECT_EQ(app->events, std::vector<std::string>{"Open"});
 }
 
@@ -102,12 +102,12 @@ TEST(EventLoop, CarriesOutMenuChoicesUntilQuit) {
   bar->AddMenu(file);
   app->MenuBar(bar);
   int hellos = 0;
-  app->_AddMenuHandler("Hello", [&](Application&) { ++hellos; return true; });
+  app->AddMenuHandler("Hello", [&](Application&) { ++hellos; return true; });
 
   std::istringstream in("Hello\nhello\nCMD+Q\nHello\n");
   std::ostringstream out;
   SetFrontEnd(MakeTerminalFrontEnd(in, out));
-  _RuntimeRun();
+  RuntimeRun();
   SetFrontEnd(nullptr);
 
   EXPECT_EQ(hellos, 2);  // the third Hello comes after the quit
@@ -127,8 +127,8 @@ TEST(EventLoop, TerminateEndsTheLoopAfterTheCurrentEvent) {
   auto frontEnd = std::make_shared<NeverEndingFrontEnd>();
   SetFrontEnd(frontEnd);
   auto app = StartApp();
-  app->open = [] { _RuntimeTerminate(); };
-  _RuntimeRun();
+  app->open = [] { RuntimeTerminate(); };
+  RuntimeRun();
   SetFrontEnd(nullptr);
   EXPECT_EQ(frontEnd->waits, 0);
   EXPECT_EQ(app->events, (std::vector<std::string>{"Open", "Open went on", "Close"}));
@@ -137,7 +137,7 @@ TEST(EventLoop, TerminateEndsTheLoopAfterTheCurrentEvent) {
 
 TEST(EventLoop, NeedsAnApplicationObject) {
   RuntimeInit();
-  EXPECT_THROW(_RuntimeRun(), NilObjectException);
+  EXPECT_THROW(RuntimeRun(), NilObjectException);
 }
 
 }  // namespace

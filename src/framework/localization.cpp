@@ -273,7 +273,7 @@ std::optional<std::string> LookUp(const std::filesystem::path& path, const std::
 
 }  // namespace
 
-std::string SystemObject::_GetLocalizedString(const std::string& key, const std::string& defaultText,
+std::string SystemObject::GetLocalizedString(const std::string& key, const std::string& defaultText,
                                               const std::string& languageCode) {
   const std::vector<std::string> languages =
       languageCode.empty() ? LanguagesInEffect() : std::vector<std::string>{LanguagePart(languageCode)};

@@ -30,7 +30,7 @@ namespace fw {
 // translation must not keep the program from showing its own texts.
 class SystemObject {
  public:
-  std::string _GetLocalizedString(const std::string& key, const std::string& defaultText,
+  std::string GetLocalizedString(const std::string& key, const std::string& defaultText,
                                   const std::string& languageCode);
 
   // The folder that holds the .po files. An empty path puts the default, the executable's folder,

@@ -19,7 +19,7 @@ using testing_support::TempDir;
 const std::string kDefault = "<default>";
 
 std::string Lookup(const std::string& key, const std::string& language) {
-  return System()->_GetLocalizedString(key, kDefault, language);
+  return System()->GetLocalizedString(key, kDefault, language);
 }
 
 TEST(Localization, ReadsPoEntriesWithEscapesContinuationsAndFlags) {

@@ -21,10 +21,10 @@ Ref<MenuItem> MenuItem::Child(const std::string& name) const {
   return Ref<MenuItem>();
 }
 
-Ref<MenuItem> MenuItem::_Lookup(const std::string& name) const {
+Ref<MenuItem> MenuItem::Lookup(const std::string& name) const {
   for (const auto& child : children_) {
     if (child->Name == name) return child;
-    if (auto found = child->_Lookup(name)) return found;
+    if (auto found = child->Lookup(name)) return found;
   }
   return Ref<MenuItem>();
 }

@@ -29,7 +29,7 @@ class MenuItem {
 
   // The first item named `name` anywhere below this one (depth first, in the children's order), or
   // Nil.
-  Ref<MenuItem> _Lookup(const std::string& name) const;
+  Ref<MenuItem> Lookup(const std::string& name) const;
 
   std::size_t Count() const { return children_.size(); }
   // The child at `index` (0 for the first), or Nil past the last.

@@ -34,9 +34,9 @@ TEST(MenuItem, AppendsFindsDirectChildrenAndLooksUpDeep) {
   EXPECT_EQ(bar->Item(2), nullptr);
   EXPECT_EQ(bar->Child("Edit"), edit);
   EXPECT_EQ(bar->Child("Open"), nullptr);  // not a direct child
-  EXPECT_EQ(bar->_Lookup("Open"), open);
-  EXPECT_EQ(bar->_Lookup("Last"), last);
-  EXPECT_EQ(bar->_Lookup("Nothing"), nullptr);
+  EXPECT_EQ(bar->Lookup("Open"), open);
+  EXPECT_EQ(bar->Lookup("Last"), last);
+  EXPECT_EQ(bar->Lookup("Nothing"), nullptr);
 }
 
 TEST(MenuItem, RefusesNilAndItemsThatWouldHoldThemselves) {
@@ -61,15 +61,15 @@ class HandlerApp : public Application {
 TEST(MenuChoice, RunsTheHandlerBoundToTheNameAndTheQuitItemQuits) {
   RuntimeInit();
   auto app = New<HandlerApp>();
-  _RuntimeRegisterAppObject(app);
-  app->_AddMenuHandler("Hello", &HandlerApp::Hello);
+  RuntimeRegisterAppObject(app);
+  app->AddMenuHandler("Hello", &HandlerApp::Hello);
 
   ChooseMenuItem(Item("Hello"));
   ChooseMenuItem(Item("Hello"));
   ChooseMenuItem(Item("Unbound"));
   EXPECT_EQ(app->hellos, 2);
-  EXPECT_TRUE(app->_HandleMenuCommand("Hello"));
-  EXPECT_FALSE(app->_HandleMenuCommand("Unbound"));
+  EXPECT_TRUE(app->HandleMenuCommand("Hello"));
+  EXPECT_FALSE(app->HandleMenuCommand("Unbound"));
 
   auto quit = New<QuitMenuItem>();
   quit->Name = "Hello";  // its own action comes first, whatever handler its name has
@@ -79,14 +79,14 @@ TEST(MenuChoice, RunsTheHandlerBoundToTheNameAndTheQuitItemQuits) {
   } catch (const EndException& end) {
     EXPECT_EQ(end.ExitCode(), 0);
   }
-  EXPECT_EQ(app->hellos, 3);  // the _HandleMenuCommand above, not the Quit item
+  EXPECT_EQ(app->hellos, 3);  // the HandleMenuCommand above, not the Quit item
 }
 
 TEST(MenuChoice, AMethodHandlerRefusesAnApplicationOfAnotherClass) {
   RuntimeInit();
   auto app = New<Application>();
-  _RuntimeRegisterAppObject(app);
-  app->_AddMenuHandler("Hello", &HandlerApp::Hello);
+  RuntimeRegisterAppObject(app);
+  app->AddMenuHandler("Hello", &HandlerApp::Hello);
   EXPECT_THROW(ChooseMenuItem(Item("Hello")), IllegalCastException);
 }
 

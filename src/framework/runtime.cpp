@@ -48,7 +48,7 @@ std::string Demangled(const char* name) {
 void ReportFailure(const std::string& className, const std::string& message) {
   auto& state = State();
   state.failed = true;
-  _RuntimeNote("_UnhandledException " + className);
+  RuntimeNote("UnhandledException " + className);
   DialogContent content;
   content.message = "An exception of class " + className + " was not handled. The application must quit.";
   content.explanation = message;
@@ -71,12 +71,12 @@ const ClassDescription* FindClass(const std::string& name) {
 
 void RuntimeInit() {
   State() = RuntimeState();
-  _RuntimeNote("RuntimeInit");
+  RuntimeNote("RuntimeInit");
 }
 
 void RuntimePerformInitializers() {
   auto& state = State();
-  _RuntimeNote("RuntimePerformInitializers");
+  RuntimeNote("RuntimePerformInitializers");
   if (state.initializersPerformed) return;
   state.initializersPerformed = true;
   for (const auto& initializer : Initializers()) initializer();
@@ -84,7 +84,7 @@ void RuntimePerformInitializers() {
 
 void RuntimePerformFinalizers() {
   auto& state = State();
-  _RuntimeNote("RuntimePerformFinalizers");
+  RuntimeNote("RuntimePerformFinalizers");
   // Taken out first, so that a finaliser that registers another cannot disturb the loop.
   auto finalizers = std::move(state.finalizers);
   state.finalizers.clear();
@@ -101,18 +101,18 @@ void RuntimePerformFinalizers() {
 
 int RuntimeExit() {
   const auto& state = State();
-  _RuntimeNote("RuntimeExit");
+  RuntimeNote("RuntimeExit");
   return state.failed ? 1 : state.exitStatus;
 }
 
-bool _RuntimeAddInitializer(std::function<void()> initializer) {
+bool RuntimeAddInitializer(std::function<void()> initializer) {
   Initializers().push_back(std::move(initializer));
   return true;
 }
 
-void _RuntimeAddFinalizer(std::function<void()> finalizer) { State().finalizers.push_back(std::move(finalizer)); }
+void RuntimeAddFinalizer(std::function<void()> finalizer) { State().finalizers.push_back(std::move(finalizer)); }
 
-Ref<RuntimeException> _CallFunctionWithExceptionHandling(void (*function)(void*), void* argument) {
+Ref<RuntimeException> CallFunctionWithExceptionHandling(void (*function)(void*), void* argument) {
   try {
     function(argument);
   } catch (RuntimeException&) {
@@ -128,45 +128,45 @@ Ref<RuntimeException> _CallFunctionWithExceptionHandling(void (*function)(void*)
   return Ref<RuntimeException>();
 }
 
-void _RuntimeSetExceptionHelper(ExceptionHelper helper) {
-  _RuntimeNote("_RuntimeSetExceptionHelper");
+void RuntimeSetExceptionHelper(ExceptionHelper helper) {
+  RuntimeNote("RuntimeSetExceptionHelper");
   State().helper = helper;
 }
 
-ExceptionHelper _RuntimeExceptionHelper() {
+ExceptionHelper RuntimeExceptionHelper() {
   auto helper = State().helper;
-  return helper ? helper : &_CallFunctionWithExceptionHandling;
+  return helper ? helper : &CallFunctionWithExceptionHandling;
 }
 
-void _RuntimeInitExternalClasses() {
-  _RuntimeNote("_RuntimeInitExternalClasses");
+void RuntimeInitExternalClasses() {
+  RuntimeNote("RuntimeInitExternalClasses");
   // The framework's application class handles none of its events itself.
-  if (!FindClass("Application")) _RuntimeRegisterClass({"Application", "", {}});
+  if (!FindClass("Application")) RuntimeRegisterClass({"Application", "", {}});
 }
 
-void _InitPluginEntrypoints() {
+void InitPluginEntrypoints() {
   // The plug-in classes are linked into the program, so there is nothing to resolve at run time.
-  _RuntimeNote("_InitPluginEntrypoints");
+  RuntimeNote("InitPluginEntrypoints");
 }
 
-void _RunFrameworkInitialization(void (*lateStartup)()) {
-  _RuntimeNote("_RunFrameworkInitialization");
+void RunFrameworkInitialization(void (*lateStartup)()) {
+  RuntimeNote("RunFrameworkInitialization");
   if (lateStartup) lateStartup();
 }
 
-void _RuntimeRegisterAppObject(Ref<Application> application) {
-  _RuntimeNote("_RuntimeRegisterAppObject");
+void RuntimeRegisterAppObject(Ref<Application> application) {
+  RuntimeNote("RuntimeRegisterAppObject");
   State().application = std::move(application);
 }
 
-Ref<Application> _GetAppObject() { return State().application; }
+Ref<Application> GetAppObject() { return State().application; }
 
-void _UnhandledException(std::exception_ptr exception) {
+void UnhandledException(std::exception_ptr exception) {
   if (!exception) return;
   try {
     std::rethrow_exception(exception);
   } catch (const RuntimeException& raised) {
-    _UnhandledException(raised);
+    UnhandledException(raised);
   } catch (const std::exception& raised) {
     ReportFailure(Demangled(typeid(raised).name()), raised.what());
   } catch (...) {
@@ -175,19 +175,19 @@ void _UnhandledException(std::exception_ptr exception) {
   }
 }
 
-void _UnhandledException(const RuntimeException& exception) {
+void UnhandledException(const RuntimeException& exception) {
   if (const auto* end = dynamic_cast<const EndException*>(&exception)) {
     // A quit that was not taken by the event loop (during start-up, say) is still a quit.
-    _RuntimeNote("_UnhandledException EndException");
-    _RuntimeSetExitStatus(end->ExitCode());
+    RuntimeNote("UnhandledException EndException");
+    RuntimeSetExitStatus(end->ExitCode());
     return;
   }
   ReportFailure(exception.ClassName(), exception.Message());
 }
 
-void _RuntimeSetExitStatus(int status) { State().exitStatus = status; }
+void RuntimeSetExitStatus(int status) { State().exitStatus = status; }
 
-void _RuntimeRegisterClass(ClassDescription description) {
+void RuntimeRegisterClass(ClassDescription description) {
   auto& classes = State().classes;
   classes.erase(std::remove_if(classes.begin(), classes.end(),
                                [&](const ClassDescription& c) { return c.name == description.name; }),
@@ -195,7 +195,7 @@ void _RuntimeRegisterClass(ClassDescription description) {
   classes.push_back(std::move(description));
 }
 
-bool _RuntimeIsEventHandled(const void* object, const std::string& className, const std::string& eventName,
+bool RuntimeIsEventHandled(const void* object, const std::string& className, const std::string& eventName,
                             bool includeParents) {
   if (!object) throw NilObjectException();
   if (!FindClass(className) && !State().initializersPerformed) RuntimePerformInitializers();
@@ -212,8 +212,8 @@ bool _RuntimeIsEventHandled(const void* object, const std::string& className, co
   return false;
 }
 
-void _RuntimeNote(const std::string& step) { State().journal.push_back(step); }
+void RuntimeNote(const std::string& step) { State().journal.push_back(step); }
 
-const std::vector<std::string>& _RuntimeJournal() { return State().journal; }
+const std::vector<std::string>& RuntimeJournal() { return State().journal; }
 
 }  // namespace fw

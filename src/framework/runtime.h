@@ -31,36 +31,36 @@ void RuntimePerformFinalizers();
 int RuntimeExit();
 
 // Initialisers are registered once per process (during static initialisation); finalisers per run.
-bool _RuntimeAddInitializer(std::function<void()> initializer);
-void _RuntimeAddFinalizer(std::function<void()> finalizer);
+bool RuntimeAddInitializer(std::function<void()> initializer);
+void RuntimeAddFinalizer(std::function<void()> finalizer);
 
 // The exception wrapper: calls `function(argument)`, gives back the RuntimeException that escaped
 // from it (of whatever subclass, the very object raised) or Nil when it returned normally. Any other
 // exception passes on to the caller.
 using ExceptionHelper = Ref<RuntimeException> (*)(void (*function)(void*), void* argument);
-Ref<RuntimeException> _CallFunctionWithExceptionHandling(void (*function)(void*), void* argument);
+Ref<RuntimeException> CallFunctionWithExceptionHandling(void (*function)(void*), void* argument);
 
 // The wrapper the event loop calls each event through. Without one, it uses the framework's own.
-void _RuntimeSetExceptionHelper(ExceptionHelper helper);
-ExceptionHelper _RuntimeExceptionHelper();
+void RuntimeSetExceptionHelper(ExceptionHelper helper);
+ExceptionHelper RuntimeExceptionHelper();
 
 // Start-up steps of the framework's own.
-void _RuntimeInitExternalClasses();
-void _InitPluginEntrypoints();
-void _RunFrameworkInitialization(void (*lateStartup)());
+void RuntimeInitExternalClasses();
+void InitPluginEntrypoints();
+void RunFrameworkInitialization(void (*lateStartup)());
 
 // The application object: registered once at start-up and held by the runtime until the finalisers.
-void _RuntimeRegisterAppObject(Ref<Application> application);
-Ref<Application> _GetAppObject();
+void RuntimeRegisterAppObject(Ref<Application> application);
+Ref<Application> GetAppObject();
 
 // The default handling of an exception that escaped: an EndException is a quit and sets the exit
 // status to its code; anything else is shown in a one-button dialog (its class and message) and the
 // exit status becomes 1.
-void _UnhandledException(std::exception_ptr exception);
-void _UnhandledException(const RuntimeException& exception);
+void UnhandledException(std::exception_ptr exception);
+void UnhandledException(const RuntimeException& exception);
 
 // Sets the exit status of a quit; a failure already reported keeps the status at 1.
-void _RuntimeSetExitStatus(int status);
+void RuntimeSetExitStatus(int status);
 
 // What the runtime knows of a class: its name, its parent's name and the events it handles.
 struct ClassDescription {
@@ -68,16 +68,16 @@ struct ClassDescription {
   std::string parent;
   std::vector<std::string> eventHandlers;
 };
-void _RuntimeRegisterClass(ClassDescription description);
+void RuntimeRegisterClass(ClassDescription description);
 
 // Whether the class named `className` handles `eventName`; with `includeParents`, a handler of one
 // of its parent classes counts too. A class not known yet makes the initialisers run first.
-bool _RuntimeIsEventHandled(const void* object, const std::string& className, const std::string& eventName,
+bool RuntimeIsEventHandled(const void* object, const std::string& className, const std::string& eventName,
                             bool includeParents);
 
 // The journal of this run: the runtime's steps and events in the order they happened, so that the
 // order of start-up can be seen from outside.
-void _RuntimeNote(const std::string& step);
-const std::vector<std::string>& _RuntimeJournal();
+void RuntimeNote(const std::string& step);
+const std::vector<std::string>& RuntimeJournal();
 
 }  // namespace fw

@@ -25,24 +25,24 @@ TEST(ExceptionWrapper, GivesBackRuntimeExceptionsAndPassesOthersOn) {
   auto quits = [](void*) { throw EndException(3); };
   auto raisesOther = [](void*) { throw std::logic_error("not ours"); };
 
-  EXPECT_EQ(_CallFunctionWithExceptionHandling(returns, nullptr), nullptr);
+  EXPECT_EQ(CallFunctionWithExceptionHandling(returns, nullptr), nullptr);
 
-  auto marked = _CallFunctionWithExceptionHandling(raisesMarked, nullptr);
+  auto marked = CallFunctionWithExceptionHandling(raisesMarked, nullptr);
   ASSERT_NE(marked, nullptr);
   EXPECT_EQ(marked->ClassName(), "MarkedException");
   ASSERT_NE(dynamic_cast<MarkedException*>(marked.get()), nullptr);
   EXPECT_EQ(dynamic_cast<MarkedException*>(marked.get())->mark, 7);
 
-  auto end = _CallFunctionWithExceptionHandling(quits, nullptr);
+  auto end = CallFunctionWithExceptionHandling(quits, nullptr);
   ASSERT_NE(dynamic_cast<EndException*>(end.get()), nullptr);
   EXPECT_EQ(dynamic_cast<EndException*>(end.get())->ExitCode(), 3);
 
-  EXPECT_THROW(_CallFunctionWithExceptionHandling(raisesOther, nullptr), std::logic_error);
+  EXPECT_THROW(CallFunctionWithExceptionHandling(raisesOther, nullptr), std::logic_error);
 }
 
 TEST(ExceptionWrapper, HandsTheArgumentToTheFunction) {
   int calls = 0;
-  EXPECT_EQ(_CallFunctionWithExceptionHandling([](void* counter) { ++*static_cast<int*>(counter); }, &calls), nullptr);
+  EXPECT_EQ(CallFunctionWithExceptionHandling([](void* counter) { ++*static_cast<int*>(counter); }, &calls), nullptr);
   EXPECT_EQ(calls, 1);
 }
 
@@ -59,7 +59,7 @@ TEST(DefaultHandling, ShowsFailuresOnceWithClassAndMessageAndSetsStatusOne) {
   for (const auto& c : cases) {
     testing_support::ScopedScriptedFrontEnd frontEnd;
     RuntimeInit();
-    _UnhandledException(c.raised);
+    UnhandledException(c.raised);
     ASSERT_EQ(frontEnd->dialogs().size(), 1u) << c.className;
     const auto& dialog = frontEnd->dialogs()[0];
     EXPECT_NE(dialog.message.find(c.className), std::string::npos) << dialog.message;
@@ -72,7 +72,7 @@ TEST(DefaultHandling, ShowsFailuresOnceWithClassAndMessageAndSetsStatusOne) {
 TEST(DefaultHandling, AQuitIsNoFailure) {
   testing_support::ScopedScriptedFrontEnd frontEnd;
   RuntimeInit();
-  _UnhandledException(std::make_exception_ptr(EndException(4)));
+  UnhandledException(std::make_exception_ptr(EndException(4)));
   EXPECT_TRUE(frontEnd->dialogs().empty());
   EXPECT_EQ(RuntimeExit(), 4);
 }
@@ -80,9 +80,9 @@ TEST(DefaultHandling, AQuitIsNoFailure) {
 TEST(Runtime, FinalizersRunLastFirstEvenAfterAFailingOne) {
   RuntimeInit();
   std::vector<int> order;
-  _RuntimeAddFinalizer([&] { order.push_back(1); });
-  _RuntimeAddFinalizer([&] { throw IOException("finaliser failed"); });
-  _RuntimeAddFinalizer([&] { order.push_back(3); });
+  RuntimeAddFinalizer([&] { order.push_back(1); });
+  RuntimeAddFinalizer([&] { throw IOException("finaliser failed"); });
+  RuntimeAddFinalizer([&] { order.push_back(3); });
   RuntimePerformFinalizers();
   EXPECT_EQ(order, (std::vector<int>{3, 1}));
   EXPECT_EQ(RuntimeExit(), 1);
@@ -90,9 +90,9 @@ TEST(Runtime, FinalizersRunLastFirstEvenAfterAFailingOne) {
 
 TEST(Runtime, EventHandledFollowsTheParentsOnlyWhenAsked) {
   RuntimeInit();
-  _RuntimeInitExternalClasses();
-  _RuntimeRegisterClass({"Base", "Application", {"Activate"}});
-  _RuntimeRegisterClass({"Derived", "Base", {"Open"}});
+  RuntimeInitExternalClasses();
+  RuntimeRegisterClass({"Base", "Application", {"Activate"}});
+  RuntimeRegisterClass({"Derived", "Base", {"Open"}});
   int object = 0;
   struct Case {
     const char* className;
@@ -105,9 +105,9 @@ TEST(Runtime, EventHandledFollowsTheParentsOnlyWhenAsked) {
       {"Derived", "Close", true, false},  {"Unknown", "Open", true, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(_RuntimeIsEventHandled(&object, c.className, c.event, c.includeParents), c.handled)
+    EXPECT_EQ(RuntimeIsEventHandled(&object, c.className, c.event, c.includeParents), c.handled)
         << c.className << " " << c.event << " " << c.includeParents;
-  EXPECT_THROW(_RuntimeIsEventHandled(nullptr, "Derived", "Open", true), NilObjectException);
+  EXPECT_THROW(RuntimeIsEventHandled(nullptr, "Derived", "Open", true), NilObjectException);
 }
 
 }  // namespace

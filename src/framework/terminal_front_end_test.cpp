@@ -251,7 +251,7 @@ class MenuFixture : public ::testing::Test {
   void SetUp() override {
     RuntimeInit();
     app_ = New<Application>();
-    _RuntimeRegisterAppObject(app_);
+    RuntimeRegisterAppObject(app_);
     auto file = New<MenuItem>();
     file->Name = "FileMenu";
     file->Text = "File";
@@ -266,7 +266,7 @@ class MenuFixture : public ::testing::Test {
     file->AddMenu(quit);
     bar_ = New<MenuBar>();
     bar_->AddMenu(file);
-    app_->_AddMenuHandler("AppAbout", [this](Application&) {
+    app_->AddMenuHandler("AppAbout", [this](Application&) {
       ++abouts_;
       return true;
     });

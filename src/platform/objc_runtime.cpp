@@ -50,7 +50,7 @@ std::vector<MessageSend>& Log() {
 // executable's name, the short version with the non-release version in parentheses, and the notice.
 fw::AboutPanelContent AboutPanelContent() {
   fw::AboutPanelContent content;
-  auto application = fw::_GetAppObject();
+  auto application = fw::GetAppObject();
   if (!application) {
     // Without an application object there are no version data; the panel still names the program.
     std::error_code error;
@@ -93,7 +93,7 @@ id objc_msgSend(id receiver, SEL sel, id argument) {
       return nil;
     }
     if (sel->name == "terminate:") {
-      fw::_RuntimeTerminate();
+      fw::RuntimeTerminate();
       return nil;
     }
   }

@@ -75,7 +75,7 @@ TEST(ObjcRuntime, TheAboutPanelShowsTheApplicationsNameVersionAndNotice) {
   fw::RuntimeInit();
   auto application = fw::New<fw::Application>();
   application->_x_SetVersionData(2, 4, 6, 31, 0, "A notice.", "2.4.6", "");
-  fw::_RuntimeRegisterAppObject(application);
+  fw::RuntimeRegisterAppObject(application);
 
   objc_msgSend(SharedApplication(), sel_registerName("orderFrontStandardAboutPanel:"), nil);
   objc_msgSend(SharedApplication(), sel_registerName("orderFrontStandardAboutPanel:"), nil);
@@ -108,8 +108,8 @@ TEST(ObjcRuntime, TerminateEndsTheEventLoop) {
   fw::SetFrontEnd(frontEnd);
   fw::RuntimeInit();
   auto app = fw::New<TerminatingApp>();
-  fw::_RuntimeRegisterAppObject(app);
-  fw::_RuntimeRun();
+  fw::RuntimeRegisterAppObject(app);
+  fw::RuntimeRun();
   fw::SetFrontEnd(nullptr);
   EXPECT_TRUE(app->opened);
   EXPECT_EQ(frontEnd->waits, 0);

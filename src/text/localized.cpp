@@ -10,7 +10,7 @@ namespace {
 // translation stays empty. A missing System object raises NilObjectException through the handle.
 std::string Lookup(const char* key, const char* englishText, const std::string& lang) {
   fw::Ref<fw::SystemObject> system = fw::System();
-  return system->_GetLocalizedString(key, englishText, lang);
+  return system->GetLocalizedString(key, englishText, lang);
 }
 
 }  // namespace

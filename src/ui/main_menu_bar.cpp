@@ -48,10 +48,10 @@ fw::Ref<MainMenuBar> TheMainMenuBar() {
 }
 
 fw::Ref<fw::ApplicationMenuItem> AppAbout() {
-  return fw::Cast<fw::ApplicationMenuItem>(TheApp()->MenuBar()->_Lookup("AppAbout"));
+  return fw::Cast<fw::ApplicationMenuItem>(TheApp()->MenuBar()->Lookup("AppAbout"));
 }
 
-void _ApplicationAddMenuHandlers() { TheApp()->_AddMenuHandler("AppAbout", &App::_AppAbout_Action); }
+void ApplicationAddMenuHandlers() { TheApp()->AddMenuHandler("AppAbout", &App::AppAbout_Action); }
 
 void App::localizeAboutMenu() {
   // Made from the file name every time, never from the item's current text.
@@ -61,7 +61,7 @@ void App::localizeAboutMenu() {
   AppAbout()->Text = label;
 }
 
-bool App::_AppAbout_Action() {
+bool App::AppAbout_Action() {
   auto applicationClass = platform::NSClassFromString("NSApplication");
   auto sharedApplication = platform::objc_msgSend(applicationClass, platform::sel_registerName("sharedApplication"));
   platform::objc_msgSend(sharedApplication, platform::sel_registerName("orderFrontStandardAboutPanel:"), platform::nil);

@@ -23,5 +23,5 @@ fw::Ref<MainMenuBar> TheMainMenuBar();
 // The About item of the application's current menu bar, found by name anywhere in its tree.
 fw::Ref<fw::ApplicationMenuItem> AppAbout();
 
-// Binds App::_AppAbout_Action to the menu item named "AppAbout". A start-up step.
-void _ApplicationAddMenuHandlers();
+// Binds App::AppAbout_Action to the menu item named "AppAbout". A start-up step.
+void ApplicationAddMenuHandlers();

@@ -23,8 +23,8 @@ class MenuBarTest : public ::testing::Test {
  protected:
   MenuBarTest() {
     fw::RuntimeInit();
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
   }
 
   testing_support::ScopedLanguage english_{std::nullopt};
@@ -60,7 +60,7 @@ TEST_F(MenuBarTest, HoldsOneFileMenuWithTheAboutAndQuitItems) {
   // instance may have been labelled already by an earlier test, so a fresh build is looked at.)
   auto fresh = fw::New<MainMenuBar>();
   fresh->Constructor();
-  EXPECT_EQ(fresh->_Lookup("AppAbout")->Text, "About");
+  EXPECT_EQ(fresh->Lookup("AppAbout")->Text, "About");
 }
 
 TEST_F(MenuBarTest, TheAboutLabelIsMadeFromTheFileNameInTheCurrentLanguage) {
@@ -99,12 +99,12 @@ TEST_F(MenuBarTest, ChoosingAboutShowsTheStandardPanelEachTime) {
     EXPECT_EQ(std::get<platform::id>(send.argument), platform::nil);
   }
   EXPECT_EQ(panels, 2);
-  EXPECT_TRUE(TheApp()->_AppAbout_Action());
+  EXPECT_TRUE(TheApp()->AppAbout_Action());
 }
 
 TEST_F(MenuBarTest, TheQuitItemQuitsThroughTheFrameworkWithZero) {
   try {
-    fw::ChooseMenuItem(TheMainMenuBar()->_Lookup("FileQuit"));
+    fw::ChooseMenuItem(TheMainMenuBar()->Lookup("FileQuit"));
     FAIL() << "the Quit item came back";
   } catch (const fw::EndException& end) {
     EXPECT_EQ(end.ExitCode(), 0);
