@@ -324,6 +324,22 @@ std::vector<FontFaceNames> ReadFacesOf(const FT_Open_Args& whole, const ByteSour
   return faces;
 }
 
+// The largest file read into memory in one go. Nearly every font is smaller: one read costs less
+// than the dozens FreeType makes through a stream. A larger file is read through the stream, so
+// that it costs only the parts FreeType looks at, not its whole size in memory.
+constexpr std::uint64_t kWholeReadLimit = 4 << 20;
+
+std::vector<FontFaceNames> ReadFacesOf(const FileSource& source) {
+  if (source.size() > kWholeReadLimit) {
+    const SourceStream stream(source, {});
+    return ReadFacesOf(stream.args(), source);
+  }
+  std::string bytes(source.size(), '\0');
+  // A file that has become shorter is read as far as it goes.
+  bytes.resize(source.Read(0, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
+  return ReadFontFaces(bytes);
+}
+
 // What tells one version of a file from another: a change of its content changes its size or
 // its modification and change times.
 bool SameVersion(const struct stat& a, const struct stat& b) {
@@ -363,8 +379,7 @@ std::vector<FontFaceNames> OpenFontFile::ReadFaces() const {
     struct stat before, after;
     if (fstat(fd_, &before) != 0 || before.st_size <= 0) return {};
     const FileSource source(fd_, static_cast<std::uint64_t>(before.st_size));
-    const SourceStream stream(source, {});
-    auto faces = ReadFacesOf(stream.args(), source);
+    auto faces = ReadFacesOf(source);
     if (fstat(fd_, &after) != 0) return {};
     if (SameVersion(before, after)) return faces;
   }

@@ -126,14 +126,16 @@ TEST(FontFile, AFileChangedAfterItWasOpenedIsReadAsItIsNowWithoutASignal) {
   // Copying over a font truncates it first and writes it again. A reader that mapped the file
   // when it opened it was killed by SIGBUS when it touched a page past the new end; reading at
   // offsets sees the file as it is now. Each read runs in a child process, so that a signal fails
-  // the test instead of ending it. The old file is a collection spread over several pages.
-  const std::string old = testing_support::TrueTypeCollection(
-      {{"A", "A-Regular"}, {"B", "B-Regular"}, {"C", "C-Regular"}, {"D", "D-Regular"}, {"E", "E-Regular"}}) +
-                          std::string(16384, '\0');
+  // the test instead of ending it. The old file is a collection followed by megabytes of padding,
+  // so that both small files (read in one go) and large ones (read where FreeType looks) are met.
+  std::string old = testing_support::TrueTypeCollection(
+      {{"A", "A-Regular"}, {"B", "B-Regular"}, {"C", "C-Regular"}, {"D", "D-Regular"}, {"E", "E-Regular"}});
+  old.resize(6 << 20, '\0');
   const std::string replacement = testing_support::TrueTypeFont("New Sans", "NewSans-Regular");
   const std::pair<const char*, std::string> cases[] = {
       {"truncated to nothing", ""},
       {"cut short", old.substr(0, 5000)},
+      {"cut short, still megabytes", old.substr(0, 5 << 20)},
       {"rewritten with another font", replacement},
   };
   testing_support::TempDir dir;
@@ -147,6 +149,7 @@ TEST(FontFile, AFileChangedAfterItWasOpenedIsReadAsItIsNowWithoutASignal) {
                                                    std::chrono::seconds(30));
     EXPECT_TRUE(result.passed) << label << ": " << result.reason;
   }
+  EXPECT_EQ(ReadFontFaces(old).size(), 5u);
   EXPECT_EQ(ReadFontFaces(replacement).size(), 1u);
 }
 
