@@ -1,5 +1,5 @@
 // The fuzz target of mdls's font reading. Each input is a file's content; it goes through exactly
-// what `mdls FILE` does with a file (the tool's whole run, by path: the file found, mapped, read
+// what `mdls FILE` does with a file (the tool's whole run, by path: the file found, opened, read
 // and listed) and through the reading of the same bytes from memory beside it. Whatever the
 // bytes, the tool must end with status 0, print a listing of the shape the program reads, and
 // list the names that the reading from memory finds. A crash, a sanitizer report, a hang or a broken listing stops the
