@@ -51,7 +51,7 @@ fuzz:
 	  || { echo "make fuzz: the fuzzer found a fault; its input is in $(FUZZ_DIR)/findings/." \
 	            "Reproduce with ./$(FUZZ_DIR)/bin/mdls_font_fuzzer $(FUZZ_DIR)/findings/<file>" >&2; exit 1; }
 
-# The deactivation benchmark: the program's whole run against N runs of mdls, for N = 100 and
-# 1,000. It measures, it does not test, so it is no part of `make test`.
+# The deactivation benchmark: the program's whole run against N runs of mdls and of a no-op
+# process, for N = 300 and 1,000. It measures, it does not test, so it is no part of `make test`.
 bench: build
 	./build/bin/deactivation-bench

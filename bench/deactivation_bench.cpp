@@ -1,14 +1,17 @@
-// The deactivation benchmark: the program's whole run, answered "Run", against the floor that its
-// design cannot go below, which is one run of mdls per candidate file.
+// The deactivation benchmark: the program's whole run, answered "Run", against the floors that its
+// design cannot go below: one run of mdls per candidate file, and under that one process per
+// candidate file, whatever the process does.
 //
-//   deactivation-bench [--runs R] [N...]      (defaults: 5 runs, N = 100 and 1000)
+//   deactivation-bench [--runs R] [N...]      (defaults: 5 runs, N = 300 and 1000)
 //
 // For each N, a sandbox home gets a Temp folder of N generated fonts with distinct PostScript
 // names, every second one registered for the session. Its runtime folder, where the session's
 // registry lives, is in memory (/dev/shm) as a login session's is (/run/user/<uid>). Then, R times
 // and alternating, it times (a) the program, answered "Run" and then "Quit", with the half
 // registered again beforehand, outside the timing, and (b) N sequential runs of mdls on the same
-// files, each started directly, its output read and its end waited for. For context it also times
+// files, each started directly, its output read and its end waited for, and (e) N sequential runs
+// of a statically linked process that does nothing, started and waited for the same way. For
+// context it also times
 // (c) the same N runs of mdls, each through /bin/sh -c, which shows what a shell process per file
 // would add (the program's Shell starts a command line of literal words directly, without one),
 // and (d) the program with the runtime folder on the disk instead, where replacing the registry
@@ -45,8 +48,9 @@ using Seconds = std::chrono::duration<double>;
 constexpr std::chrono::milliseconds kProgramTimeLimit{10 * 60 * 1000};
 constexpr std::chrono::milliseconds kToolTimeLimit{60 * 1000};
 constexpr double kRatioTarget = 1.15;
+constexpr double kProcessRatioTarget = 1.30;
 constexpr double kGrowthTarget = 1.20;
-constexpr std::size_t kSmallSize = 100;
+constexpr std::size_t kSmallSize = 300;
 constexpr std::size_t kLargeSize = 1000;
 
 // "Run" on the question, then "Quit" (its one button) on the result.
@@ -65,6 +69,7 @@ struct Sample {
   double floor = 0;
   double shellFloor = 0;
   double programOnDisk = 0;
+  double processFloor = 0;
 };
 
 struct Measurement {
@@ -180,6 +185,19 @@ double TimeFloor(const std::filesystem::path& bin, const std::vector<BenchFont>&
   });
 }
 
+// (e) The floor of one process per file: N runs of a statically linked process that does nothing.
+double TimeProcessFloor(const std::filesystem::path& bin, std::size_t size,
+                        const std::vector<std::string>& environment) {
+  const auto noop = bin / "bench-noop";
+  std::chrono::nanoseconds total{0};
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto run = bench::RunTimed(noop, {}, environment, "", kToolTimeLimit);
+    if (run.exitStatus != 0) Broken("the no-op process is broken (status " + std::to_string(run.exitStatus) + ")");
+    total += run.elapsed;
+  }
+  return Seconds(total).count();
+}
+
 // The path quoted for the POSIX shell, as one argument.
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
@@ -229,6 +247,7 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
   TimeFloor(bin, fonts, environment);
   TimeShellFloor(bin, fonts, environment);
   TimeProgramOnDisk(bin, fonts, sandbox);
+  TimeProcessFloor(bin, size, environment);
 
   Measurement measurement{size, {}};
   for (int r = 0; r < runs; ++r) {
@@ -238,10 +257,11 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
     sample.floor = TimeFloor(bin, fonts, environment);
     sample.shellFloor = TimeShellFloor(bin, fonts, environment);
     sample.programOnDisk = TimeProgramOnDisk(bin, fonts, sandbox);
-    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms, through the shell %.1f ms, "
+    sample.processFloor = TimeProcessFloor(bin, size, environment);
+    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms, no-op processes %.1f ms, through the shell %.1f ms, "
                 "program with the runtime folder on disk %.1f ms\n",
-                r + 1, runs, sample.program * 1e3, sample.floor * 1e3, sample.shellFloor * 1e3,
-                sample.programOnDisk * 1e3);
+                r + 1, runs, sample.program * 1e3, sample.floor * 1e3, sample.processFloor * 1e3,
+                sample.shellFloor * 1e3, sample.programOnDisk * 1e3);
     std::fflush(stdout);
     measurement.samples.push_back(sample);
   }
@@ -269,29 +289,34 @@ struct Spread {
 
 struct Summary {
   std::size_t size;
-  Spread program, floor, shellFloor, programOnDisk;
+  Spread program, floor, shellFloor, programOnDisk, processFloor;
   // Ratios are the medians of the ratios within each run, which were measured side by side.
-  double ratio;        // program / floor
-  double shellRatio;   // shell floor / floor
-  double onDiskRatio;  // program with the runtime folder on disk / floor
+  double ratio;         // program / floor
+  double shellRatio;    // shell floor / floor
+  double onDiskRatio;   // program with the runtime folder on disk / floor
+  double processRatio;  // program / no-op processes
   double programPerFile() const { return program.median / static_cast<double>(size); }
   double floorPerFile() const { return floor.median / static_cast<double>(size); }
 };
 
 Summary Summarise(const Measurement& measurement) {
-  std::vector<double> program, floor, shellFloor, programOnDisk, ratio, shellRatio, onDiskRatio;
+  std::vector<double> program, floor, shellFloor, programOnDisk, processFloor;
+  std::vector<double> ratio, shellRatio, onDiskRatio, processRatio;
   for (const auto& sample : measurement.samples) {
     program.push_back(sample.program);
     floor.push_back(sample.floor);
     shellFloor.push_back(sample.shellFloor);
     programOnDisk.push_back(sample.programOnDisk);
+    processFloor.push_back(sample.processFloor);
     ratio.push_back(sample.program / sample.floor);
     shellRatio.push_back(sample.shellFloor / sample.floor);
     onDiskRatio.push_back(sample.programOnDisk / sample.floor);
+    processRatio.push_back(sample.program / sample.processFloor);
   }
   return {measurement.size,          Spread(program),           Spread(floor),
-          Spread(shellFloor),        Spread(programOnDisk),     Spread(ratio).median,
-          Spread(shellRatio).median, Spread(onDiskRatio).median};
+          Spread(shellFloor),        Spread(programOnDisk),     Spread(processFloor),
+          Spread(ratio).median,      Spread(shellRatio).median, Spread(onDiskRatio).median,
+          Spread(processRatio).median};
 }
 
 const char* Verdict(bool met) { return met ? "PASS" : "MISS"; }
@@ -305,6 +330,12 @@ void Report(const std::vector<Summary>& summaries, int runs) {
     std::printf("%6zu  %-26s  %-26s  %6.3f  %11.3f ms  %11.3f ms\n", s.size, s.program.Milliseconds().c_str(),
                 s.floor.Milliseconds().c_str(), s.ratio, s.programPerFile() * 1e3, s.floorPerFile() * 1e3);
   }
+  std::printf("\nThe floor of one process per file: N runs of a statically linked no-op process:\n\n");
+  std::printf("%6s  %-26s  %16s  %14s\n", "N", "no-op processes, ms", "program/no-op", "no-op/file");
+  for (const auto& s : summaries) {
+    std::printf("%6zu  %-26s  %16.3f  %11.3f ms\n", s.size, s.processFloor.Milliseconds().c_str(), s.processRatio,
+                s.processFloor.median / static_cast<double>(s.size) * 1e3);
+  }
   std::printf("\nFor context, the same mdls runs each started through /bin/sh -c (a shell process per file):\n\n");
   std::printf("%6s  %-26s  %14s\n", "N", "through the shell, ms", "ratio to floor");
   for (const auto& s : summaries) {
@@ -315,7 +346,9 @@ void Report(const std::vector<Summary>& summaries, int runs) {
   for (const auto& s : summaries) {
     std::printf("%6zu  %-26s  %14.3f\n", s.size, s.programOnDisk.Milliseconds().c_str(), s.onDiskRatio);
   }
+}
 
+void ReportTargets(const std::vector<Summary>& summaries) {
   auto find = [&](std::size_t size) -> const Summary* {
     for (const auto& s : summaries) {
       if (s.size == size) return &s;
@@ -330,6 +363,11 @@ void Report(const std::vector<Summary>& summaries, int runs) {
                 kRatioTarget, Verdict(large->ratio <= kRatioTarget));
   } else {
     std::printf("  ratio at N = %zu: not measured\n", kLargeSize);
+  }
+  for (const Summary* s : {small, large}) {
+    if (!s) continue;
+    std::printf("  ratio to the no-op processes at N = %zu:     %.3f  (at most %.2f)  %s\n", s->size, s->processRatio,
+                kProcessRatioTarget, Verdict(s->processRatio <= kProcessRatioTarget));
   }
   if (small && large) {
     const double growth = large->programPerFile() / small->programPerFile();
@@ -360,7 +398,7 @@ int main(int argc, char** argv) {
     }
     if (runs < 1) throw std::invalid_argument("--runs");
   } catch (const std::exception&) {
-    std::fprintf(stderr, "usage: %s [--runs R] [N...]   (R >= 1, N >= 2; defaults: 5 runs, N = 100 1000)\n",
+    std::fprintf(stderr, "usage: %s [--runs R] [N...]   (R >= 1, N >= 2; defaults: 5 runs, N = 300 1000)\n",
                  argv[0]);
     return 2;
   }
@@ -372,6 +410,7 @@ int main(int argc, char** argv) {
     std::vector<Summary> summaries;
     for (std::size_t size : sizes) summaries.push_back(Summarise(Measure(bin, size, runs)));
     Report(summaries, runs);
+    ReportTargets(summaries);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "deactivation-bench: %s\n", error.what());
     return 1;

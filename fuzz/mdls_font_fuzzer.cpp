@@ -1,5 +1,5 @@
 // The fuzz target of mdls's font reading. Each input is a file's content; it goes through exactly
-// what `mdls FILE` does with a file (the tool's whole run, by path: the file found, mapped, read
+// what `mdls FILE` does with a file (the tool's whole run, by path: the file found, opened, read
 // and listed) and through the reading of the same bytes from memory beside it. Whatever the
 // bytes, the tool must end with status 0, print a listing of the shape the program reads, and
 // list the names that the reading from memory finds. A crash, a sanitizer report, a hang or a broken listing stops the
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,10 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string& path = input.Hold(bytes);
 
-  std::ostringstream out, err;
-  const int status = platform::RunMetadataListing({path}, out, err);
-  const std::string listing = out.str();
-  if (status != 0 || !err.str().empty()) Fail("mdls failed: " + err.str(), listing);
+  const auto run = platform::RunMetadataListing({path});
+  const std::string& listing = run.output;
+  if (run.status != 0 || !run.error.empty()) Fail("mdls failed: " + run.error, listing);
 
   const Listing parsed = Parse(listing);
   if (parsed.size != std::to_string(size)) Fail("kMDItemFSSize is not the file's size", listing);

@@ -7,11 +7,11 @@
 #include FT_TYPE1_TABLES_H
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -168,9 +168,57 @@ std::optional<FontFaceNames> ReadFace(FT_Library library, const FT_Open_Args& ar
   return NamesOf(face.get());
 }
 
-std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
+// Where the bytes of a font come from: memory, or a file read at offsets.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t size() const = 0;
+  // Copies up to `count` bytes from `offset` into `buffer` and answers how many it copied: fewer
+  // than asked at the end, or when the file has become shorter since its size was taken.
+  virtual std::size_t Read(std::uint64_t offset, unsigned char* buffer, std::size_t count) const = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::size_t Read(std::uint64_t offset, unsigned char* buffer, std::size_t count) const override {
+    if (offset >= bytes_.size()) return 0;
+    count = std::min<std::size_t>(count, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, count);
+    return count;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+// A file read with pread at the size it had when the reading began.
+class FileSource final : public ByteSource {
+ public:
+  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, unsigned char* buffer, std::size_t count) const override {
+    std::size_t done = 0;
+    while (done < count && offset + done < size_) {
+      const ssize_t n = pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+std::optional<std::uint32_t> BigEndian32(const ByteSource& source, std::uint64_t at) {
+  unsigned char bytes[4];
+  if (source.Read(at, bytes, sizeof bytes) != sizeof bytes) return std::nullopt;
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  for (unsigned char byte : bytes) value = (value << 8) | byte;
   return value;
 }
 
@@ -179,6 +227,42 @@ constexpr std::size_t kCollectionHeaderSize = 12;
 // The header of a collection of one face, which OneFaceOfCollection puts in front of the bytes.
 constexpr std::size_t kOneFaceHeaderSize = kCollectionHeaderSize + 4;
 
+// A FreeType stream that reads its bytes from a source, with `header` (possibly empty) standing in
+// for the source's first bytes.
+class SourceStream {
+ public:
+  SourceStream(const ByteSource& source, std::string_view header) : source_(source), header_(header) {
+    stream_.size = static_cast<unsigned long>(source.size());
+    stream_.descriptor.pointer = this;
+    stream_.read = &Read;
+    args_.flags = FT_OPEN_STREAM;
+    args_.stream = &stream_;
+  }
+  SourceStream(const SourceStream&) = delete;
+  SourceStream& operator=(const SourceStream&) = delete;
+
+  const FT_Open_Args& args() const { return args_; }
+
+ private:
+  // FreeType's stream reading: a count of 0 asks for a seek, answered 0 when it is possible.
+  // Fewer bytes than asked make FreeType give up the face with an error.
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const auto& self = *static_cast<const SourceStream*>(stream->descriptor.pointer);
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    unsigned long done = 0;
+    for (; done < count && offset + done < self.header_.size(); ++done) {
+      buffer[done] = static_cast<unsigned char>(self.header_[offset + done]);
+    }
+    if (done < count) done += static_cast<unsigned long>(self.source_.Read(offset + done, buffer + done, count - done));
+    return done;
+  }
+
+  const ByteSource& source_;
+  std::string_view header_;
+  FT_StreamRec stream_{};
+  FT_Open_Args args_{};
+};
+
 // The bytes of a collection seen through a header that names one face only. FreeType reads a
 // collection's whole offset table each time it opens one of its faces; opening the faces of a
 // collection that claims n of them through this view costs n steps instead of n * n. A face's
@@ -186,84 +270,49 @@ constexpr std::size_t kOneFaceHeaderSize = kCollectionHeaderSize + 4;
 // where it was.
 class OneFaceOfCollection {
  public:
-  OneFaceOfCollection(std::string_view bytes, std::uint32_t faceOffset) : bytes_(bytes) {
+  OneFaceOfCollection(const ByteSource& source, std::uint32_t faceOffset) : stream_(source, HeaderView()) {
     const std::uint32_t header[] = {0x74746366 /* ttcf */, 0x00010000, 1, faceOffset};
     for (std::size_t i = 0; i < kOneFaceHeaderSize; ++i) {
-      header_[i] = static_cast<unsigned char>(header[i / 4] >> (24 - 8 * (i % 4)));
+      header_[i] = static_cast<char>(header[i / 4] >> (24 - 8 * (i % 4)));
     }
-    stream_.size = static_cast<unsigned long>(bytes.size());
-    stream_.descriptor.pointer = this;
-    stream_.read = &Read;
-    args_.flags = FT_OPEN_STREAM;
-    args_.stream = &stream_;
   }
-  OneFaceOfCollection(const OneFaceOfCollection&) = delete;
-  OneFaceOfCollection& operator=(const OneFaceOfCollection&) = delete;
-
-  const FT_Open_Args& args() const { return args_; }
+  const FT_Open_Args& args() const { return stream_.args(); }
 
  private:
-  // FreeType's stream reading: a count of 0 asks for a seek, answered 0 when it is possible.
-  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-    const auto& self = *static_cast<const OneFaceOfCollection*>(stream->descriptor.pointer);
-    const unsigned long size = static_cast<unsigned long>(self.bytes_.size());
-    if (count == 0) return offset <= size ? 0 : 1;
-    if (offset >= size) return 0;
-    count = std::min(count, size - offset);
-    for (unsigned long done = 0; done < count;) {
-      const unsigned long at = offset + done;
-      if (at < kOneFaceHeaderSize) {
-        buffer[done++] = self.header_[at];
-      } else {
-        std::memcpy(buffer + done, self.bytes_.data() + at, count - done);
-        done = count;
-      }
-    }
-    return count;
-  }
+  std::string_view HeaderView() const { return std::string_view(header_, kOneFaceHeaderSize); }
 
-  std::string_view bytes_;
-  unsigned char header_[kOneFaceHeaderSize];
-  FT_StreamRec stream_{};
-  FT_Open_Args args_{};
+  char header_[kOneFaceHeaderSize] = {};
+  SourceStream stream_;
 };
 
-}  // namespace
-
-std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes) {
+// Every face FreeType can open through `whole`, which reads the bytes of `source`.
+std::vector<FontFaceNames> ReadFacesOf(const FT_Open_Args& whole, const ByteSource& source) {
   Library library;
-  if (!library.handle || bytes.empty()) return {};
-  FT_Open_Args whole{};
-  whole.flags = FT_OPEN_MEMORY;
-  whole.memory_base = reinterpret_cast<const FT_Byte*>(bytes.data());
-  whole.memory_size = static_cast<FT_Long>(bytes.size());
-
+  if (!library.handle || source.size() == 0) return {};
   Face first = OpenFace(library.handle, whole, 0);
   if (!first) return {};
   std::vector<FontFaceNames> faces{NamesOf(first.get())};
   // FreeType has checked the face count against the size of the file.
   const auto count = static_cast<std::size_t>(std::max<FT_Long>(first->num_faces, 1));
-  const bool collection =
-      FT_IS_SFNT(first.get()) && bytes.size() >= kOneFaceHeaderSize && bytes.substr(0, 4) == "ttcf";
+  const auto firstOffset = BigEndian32(source, kCollectionHeaderSize);
+  const bool collection = FT_IS_SFNT(first.get()) && BigEndian32(source, 0) == 0x74746366 /* ttcf */ && firstOffset;
   first.reset();
 
   // A collection's face is found by its offset alone, so faces at one offset are read once.
   std::map<std::uint32_t, std::optional<FontFaceNames>> collectionFaces;
-  if (collection) collectionFaces.emplace(BigEndian32(bytes, kCollectionHeaderSize), faces.front());
+  if (collection) collectionFaces.emplace(*firstOffset, faces.front());
   for (std::size_t index = 1; index < std::min(count, kMaxFontFaces); ++index) {
     std::optional<FontFaceNames> names;
-    const std::size_t offsetAt = kCollectionHeaderSize + 4 * index;
     if (!collection) {
       names = ReadFace(library.handle, whole, static_cast<FT_Long>(index));
-    } else if (offsetAt + 4 <= bytes.size()) {
-      const std::uint32_t offset = BigEndian32(bytes, offsetAt);
-      auto [known, added] = collectionFaces.try_emplace(offset);
+    } else if (const auto offset = BigEndian32(source, kCollectionHeaderSize + 4 * index)) {
+      auto [known, added] = collectionFaces.try_emplace(*offset);
       if (added) {
         // A face whose tables begin inside the one-face header could not be seen through it.
-        if (offset < kOneFaceHeaderSize) {
+        if (*offset < kOneFaceHeaderSize) {
           known->second = ReadFace(library.handle, whole, static_cast<FT_Long>(index));
         } else {
-          const OneFaceOfCollection view(bytes, offset);
+          const OneFaceOfCollection view(source, *offset);
           known->second = ReadFace(library.handle, view.args(), 0);
         }
       }
@@ -275,23 +324,68 @@ std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes) {
   return faces;
 }
 
-std::vector<FontFaceNames> ReadFontFile(const std::filesystem::path& path) {
-  // Without O_NONBLOCK, opening a pipe would wait for a writer before it could be refused.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
-  struct stat status;
-  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
-  const auto size = regular ? static_cast<std::size_t>(status.st_size) : 0;
-  // The file is mapped, not read: only the pages FreeType looks at are loaded.
-  void* data = regular ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-  close(fd);
-  if (data == MAP_FAILED) return {};
-  struct Unmap {
-    void* data;
-    std::size_t size;
-    ~Unmap() { munmap(data, size); }
-  } unmap{data, size};
-  return ReadFontFaces(std::string_view(static_cast<const char*>(data), size));
+// The largest file read into memory in one go. Nearly every font is smaller: one read costs less
+// than the dozens FreeType makes through a stream. A larger file is read through the stream, so
+// that it costs only the parts FreeType looks at, not its whole size in memory.
+constexpr std::uint64_t kWholeReadLimit = 4 << 20;
+
+std::vector<FontFaceNames> ReadFacesOf(const FileSource& source) {
+  if (source.size() > kWholeReadLimit) {
+    const SourceStream stream(source, {});
+    return ReadFacesOf(stream.args(), source);
+  }
+  std::string bytes(source.size(), '\0');
+  // A file that has become shorter is read as far as it goes.
+  bytes.resize(source.Read(0, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
+  return ReadFontFaces(bytes);
 }
+
+// What tells one version of a file from another: a change of its content changes its size or
+// its modification and change times.
+bool SameVersion(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// How often a file that changes while it is read is read again before it counts as unreadable.
+constexpr int kReadAttempts = 3;
+
+}  // namespace
+
+std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes) {
+  FT_Open_Args whole{};
+  whole.flags = FT_OPEN_MEMORY;
+  whole.memory_base = reinterpret_cast<const FT_Byte*>(bytes.data());
+  whole.memory_size = static_cast<FT_Long>(bytes.size());
+  return ReadFacesOf(whole, MemorySource(bytes));
+}
+
+OpenFontFile::OpenFontFile(const std::filesystem::path& path) {
+  // Without O_NONBLOCK, opening a pipe would wait for a writer before it could be refused.
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status;
+  if (fd_ >= 0 && (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+OpenFontFile::~OpenFontFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::vector<FontFaceNames> OpenFontFile::ReadFaces() const {
+  for (int attempt = 0; fd_ >= 0 && attempt < kReadAttempts; ++attempt) {
+    struct stat before, after;
+    if (fstat(fd_, &before) != 0 || before.st_size <= 0) return {};
+    const FileSource source(fd_, static_cast<std::uint64_t>(before.st_size));
+    auto faces = ReadFacesOf(source);
+    if (fstat(fd_, &after) != 0) return {};
+    if (SameVersion(before, after)) return faces;
+  }
+  return {};
+}
+
+std::vector<FontFaceNames> ReadFontFile(const std::filesystem::path& path) { return OpenFontFile(path).ReadFaces(); }
 
 }  // namespace platform

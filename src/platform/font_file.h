@@ -30,9 +30,29 @@ inline constexpr std::size_t kMaxFontFaces = 10000;
 // of faces read: it is the entry point the fuzz target calls.
 std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes);
 
-// The same for a file, mapped into memory. Only a regular file is read (a folder, a pipe or a
-// device holds no font here, and reading a pipe could block); a file that cannot be read holds
-// no readable font.
+// A font file held open for reading. It is read with plain reads at offsets, through FreeType's
+// stream interface, never through a memory map: when another process truncates or rewrites the
+// file meanwhile, a read past its new end comes back short and FreeType reports an error, where
+// touching a mapped page past the new end would kill the reader with SIGBUS.
+class OpenFontFile {
+ public:
+  // Only a regular file is opened (a folder, a pipe or a device holds no font here, and reading a
+  // pipe could block); anything else reads as holding no font.
+  explicit OpenFontFile(const std::filesystem::path& path);
+  ~OpenFontFile();
+  OpenFontFile(const OpenFontFile&) = delete;
+  OpenFontFile& operator=(const OpenFontFile&) = delete;
+
+  // The faces of the file as it is now, as ReadFontFaces gives them. A file that changes while it
+  // is read is read again, so that the answer is that of one whole version of it; a file that
+  // keeps changing, or cannot be read, holds no readable font.
+  std::vector<FontFaceNames> ReadFaces() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// The faces of the file at `path`: OpenFontFile(path).ReadFaces().
 std::vector<FontFaceNames> ReadFontFile(const std::filesystem::path& path);
 
 }  // namespace platform

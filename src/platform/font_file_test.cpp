@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <random>
 
 #include "tests/support/font_writer.h"
+#include "tests/support/forked_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -118,6 +120,37 @@ TEST(FontFile, ACollectionClaimingVeryManyFacesGivesItsFacesUpToTheLimit) {
     const std::string bytes = CollectionClaimingFaces(font, c.count, c.othersEmpty);
     EXPECT_EQ(ReadFontFaces(bytes), std::vector<FontFaceNames>(c.faces, names)) << c.label;
   }
+}
+
+TEST(FontFile, AFileChangedAfterItWasOpenedIsReadAsItIsNowWithoutASignal) {
+  // Copying over a font truncates it first and writes it again. A reader that mapped the file
+  // when it opened it was killed by SIGBUS when it touched a page past the new end; reading at
+  // offsets sees the file as it is now. Each read runs in a child process, so that a signal fails
+  // the test instead of ending it. The old file is a collection followed by megabytes of padding,
+  // so that both small files (read in one go) and large ones (read where FreeType looks) are met.
+  std::string old = testing_support::TrueTypeCollection(
+      {{"A", "A-Regular"}, {"B", "B-Regular"}, {"C", "C-Regular"}, {"D", "D-Regular"}, {"E", "E-Regular"}});
+  old.resize(6 << 20, '\0');
+  const std::string replacement = testing_support::TrueTypeFont("New Sans", "NewSans-Regular");
+  const std::pair<const char*, std::string> cases[] = {
+      {"truncated to nothing", ""},
+      {"cut short", old.substr(0, 5000)},
+      {"cut short, still megabytes", old.substr(0, 5 << 20)},
+      {"rewritten with another font", replacement},
+  };
+  testing_support::TempDir dir;
+  for (const auto& [label, now] : cases) {
+    const auto path = dir.Write("font.ttc", old);
+    const OpenFontFile file(path);
+    // Rewritten in place, as `cp` does: the open file sees the new content.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << now;
+    const auto expected = ReadFontFaces(now);
+    const auto result = testing_support::RunForked([&] { return file.ReadFaces() == expected; },
+                                                   std::chrono::seconds(30));
+    EXPECT_TRUE(result.passed) << label << ": " << result.reason;
+  }
+  EXPECT_EQ(ReadFontFaces(old).size(), 5u);
+  EXPECT_EQ(ReadFontFaces(replacement).size(), 1u);
 }
 
 TEST(FontFile, ReadsOnlyRegularFiles) {

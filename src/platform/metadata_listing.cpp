@@ -79,29 +79,20 @@ std::string FormatMetadataListing(const std::string& fileName, std::optional<std
   return out;
 }
 
-int RunMetadataListing(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+MetadataListingRun RunMetadataListing(const std::vector<std::string>& arguments) {
   std::vector<std::string> files = arguments;
   if (!files.empty() && files.front() == "--") files.erase(files.begin());
-  if (files.size() != 1 || files.front().empty()) {
-    err << "usage: mdls FILE\n";
-    return 1;
-  }
+  if (files.size() != 1 || files.front().empty()) return {1, "", "usage: mdls FILE\n"};
   const std::string& path = files.front();
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    err << "mdls: could not find " << OneLine(path) << ".\n";
-    return 1;
-  }
+  if (stat(path.c_str(), &status) != 0) return {1, "", "mdls: could not find " + OneLine(path) + ".\n"};
   std::string name = std::filesystem::path(path).lexically_normal().filename().string();
   if (name.empty()) name = std::filesystem::path(path).lexically_normal().parent_path().filename().string();
   if (name.empty()) name = "/";
   const bool regular = S_ISREG(status.st_mode);
   const auto faces = regular ? ReadFontFile(path) : std::vector<FontFaceNames>{};
-  out << FormatMetadataListing(name, regular ? std::optional<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_size))
-                                             : std::nullopt,
-                               faces);
-  out.flush();
-  return out ? 0 : 1;
+  const auto size = regular ? std::optional<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_size)) : std::nullopt;
+  return {0, FormatMetadataListing(name, size, faces), ""};
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,18 @@ namespace platform {
 std::string FormatMetadataListing(const std::string& fileName, std::optional<std::uintmax_t> size,
                                   const std::vector<FontFaceNames>& faces);
 
-// The whole tool: `arguments` are those after the program's name. Writes the listing to `out`
-// and answers the exit status: 0 for a listing, 1 for a file that cannot be found or a wrong
-// call (with a one-line message on `err`).
-int RunMetadataListing(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// What one run of the tool gives: its exit status and what it writes to standard output and to
+// standard error.
+struct MetadataListingRun {
+  int status = 0;
+  std::string output;
+  std::string error;
+};
+
+// The whole tool: `arguments` are those after the program's name. The status is 0 for a listing,
+// 1 for a file that cannot be found or a wrong call (with a one-line message as the error). The
+// tool writes the texts itself, without iostreams, whose start-up would be paid by every one of
+// the runs the program makes, one per candidate file.
+MetadataListingRun RunMetadataListing(const std::vector<std::string>& arguments);
 
 }  // namespace platform
