@@ -14,6 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "framework/file_descriptor.h"
+
 namespace bench {
 namespace {
 
@@ -22,27 +24,6 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void Fail(const std::string& what, int error) {
   throw std::runtime_error(what + ": " + std::strerror(error));
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // The standard input of the child: /dev/null, or a pipe that already holds the whole input and
 // has no writer left, so that nothing needs to be written while the child is being timed.
@@ -54,8 +35,8 @@ int OpenInput(const std::string& input) {
   }
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe2", errno);
-  Descriptor reader(ends[0]);
-  Descriptor writer(ends[1]);
+  fw::FileDescriptor reader(ends[0]);
+  fw::FileDescriptor writer(ends[1]);
   // Every pipe holds at least PIPE_BUF bytes, so a short input cannot block here.
   if (input.size() > PIPE_BUF) throw std::runtime_error("the input of a timed run is too long for its pipe");
   if (write(writer.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) Fail("write", errno);
@@ -96,11 +77,11 @@ TimedRun RunTimed(const std::filesystem::path& program, const std::vector<std::s
   auto argv = Pointers(argumentTexts);
   auto envp = Pointers(environmentTexts);
 
-  Descriptor stdinEnd(OpenInput(input));
+  fw::FileDescriptor stdinEnd(OpenInput(input));
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe2", errno);
-  Descriptor reader(ends[0]);
-  Descriptor writer(ends[1]);
+  fw::FileDescriptor reader(ends[0]);
+  fw::FileDescriptor writer(ends[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -119,7 +100,7 @@ TimedRun RunTimed(const std::filesystem::path& program, const std::vector<std::s
   fcntl(reader.get(), F_SETFL, fcntl(reader.get(), F_GETFL) | O_NONBLOCK);
 
   // Told when the child ends, so that the wait neither polls nor sleeps.
-  Descriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  fw::FileDescriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   if (ended.get() < 0) {
     const int reason = errno;
     kill(pid, SIGKILL);

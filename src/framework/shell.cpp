@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/file_descriptor.h"
 #include "framework/os.h"
 #include "framework/runtime_signals.h"
 #include "framework/shell_command.h"
@@ -59,26 +60,6 @@ int ExitCodeOf(std::optional<int> status) {
   if (status && WIFSIGNALED(*status)) return 128 + WTERMSIG(*status);
   return 128;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // The spawn's own failure: the system could not make a process at all. Every other failure of the
 // spawn is one of running /bin/sh in the new process, which a shell reports as status 127.

@@ -362,25 +362,19 @@ std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes) {
 
 OpenFontFile::OpenFontFile(const std::filesystem::path& path) {
   // Without O_NONBLOCK, opening a pipe would wait for a writer before it could be refused.
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat status;
-  if (fd_ >= 0 && (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
-    close(fd_);
-    fd_ = -1;
-  }
-}
-
-OpenFontFile::~OpenFontFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_.get() >= 0 && (fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode))) fd_.Close();
 }
 
 std::vector<FontFaceNames> OpenFontFile::ReadFaces() const {
-  for (int attempt = 0; fd_ >= 0 && attempt < kReadAttempts; ++attempt) {
+  const int fd = fd_.get();
+  for (int attempt = 0; fd >= 0 && attempt < kReadAttempts; ++attempt) {
     struct stat before, after;
-    if (fstat(fd_, &before) != 0 || before.st_size <= 0) return {};
-    const FileSource source(fd_, static_cast<std::uint64_t>(before.st_size));
+    if (fstat(fd, &before) != 0 || before.st_size <= 0) return {};
+    const FileSource source(fd, static_cast<std::uint64_t>(before.st_size));
     auto faces = ReadFacesOf(source);
-    if (fstat(fd_, &after) != 0) return {};
+    if (fstat(fd, &after) != 0) return {};
     if (SameVersion(before, after)) return faces;
   }
   return {};

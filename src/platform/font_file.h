@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/file_descriptor.h"
+
 namespace platform {
 
 // The names of one face of a font file, as the font itself states them. A name the font does not
@@ -39,9 +41,6 @@ class OpenFontFile {
   // Only a regular file is opened (a folder, a pipe or a device holds no font here, and reading a
   // pipe could block); anything else reads as holding no font.
   explicit OpenFontFile(const std::filesystem::path& path);
-  ~OpenFontFile();
-  OpenFontFile(const OpenFontFile&) = delete;
-  OpenFontFile& operator=(const OpenFontFile&) = delete;
 
   // The faces of the file as it is now, as ReadFontFaces gives them. A file that changes while it
   // is read is read again, so that the answer is that of one whole version of it; a file that
@@ -49,7 +48,7 @@ class OpenFontFile {
   std::vector<FontFaceNames> ReadFaces() const;
 
  private:
-  int fd_ = -1;
+  fw::FileDescriptor fd_;
 };
 
 // The faces of the file at `path`: OpenFontFile(path).ReadFaces().

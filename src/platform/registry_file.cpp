@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 
+#include "framework/file_descriptor.h"
 #include "framework/os.h"
 
 namespace platform {
@@ -142,17 +143,6 @@ bool ParseNumber(std::string_view text, std::uint64_t& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
 }
-
-// A file descriptor that closes itself.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -342,7 +332,7 @@ int OpenRegistry(const std::filesystem::path& file, RegistryVersion& version) {
     if (errno == ENOENT) return -1;
     Fail(file, "cannot be opened", errno);
   }
-  Descriptor opened(fd);
+  fw::FileDescriptor opened(fd);
   struct stat status;
   if (fstat(fd, &status) != 0) Fail(file, "cannot be examined", errno);
   if (!S_ISREG(status.st_mode)) throw Damaged(file.string(), "it is not a regular file");
@@ -350,8 +340,7 @@ int OpenRegistry(const std::filesystem::path& file, RegistryVersion& version) {
     throw Damaged(file.string(), "it is " + std::to_string(status.st_size) + " bytes long, more than a registry can be");
   }
   version = IdentityOf(status);
-  opened.fd = -1;
-  return fd;
+  return opened.Release();
 }
 
 // The whole text, from the start; a file that grew past the largest registry while it was read
@@ -390,25 +379,25 @@ std::string ReadMark(int fd, const std::filesystem::path& file) {
 
 std::vector<RegisteredFont> RegistryFile::Read(RegistryVersion* version) const {
   RegistryVersion opened;
-  Descriptor file(OpenRegistry(file_, opened));
+  fw::FileDescriptor file(OpenRegistry(file_, opened));
   std::vector<RegisteredFont> entries;
-  if (file.fd >= 0) entries = DecodeRegistry(ReadText(file.fd, file_), file_.string(), &opened.mark);
+  if (file.get() >= 0) entries = DecodeRegistry(ReadText(file.get(), file_), file_.string(), &opened.mark);
   if (version) *version = std::move(opened);
   return entries;
 }
 
 RegistryVersion RegistryFile::CurrentVersion() const {
   RegistryVersion version;
-  Descriptor file(OpenRegistry(file_, version));
-  if (file.fd >= 0) version.mark = ReadMark(file.fd, file_);
+  fw::FileDescriptor file(OpenRegistry(file_, version));
+  if (file.get() >= 0) version.mark = ReadMark(file.get(), file_);
   return version;
 }
 
 void RegistryFile::Update(const std::function<void(RegistryEdit&)>& change) const {
-  Descriptor lock(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.fd < 0) Fail(LockPath(), "lock file cannot be opened", errno);
+  fw::FileDescriptor lock(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0) Fail(LockPath(), "lock file cannot be opened", errno);
   // The kernel drops the lock when its holder dies, so a writer killed here never blocks the next.
-  while (flock(lock.fd, LOCK_EX) != 0) {
+  while (flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) Fail(LockPath(), "lock file cannot be locked", errno);
   }
 
@@ -444,23 +433,23 @@ RegistryVersion RegistryFile::Write(const std::string& text) const {
   // before its rename is simply replaced.
   const auto fresh = NewFilePath();
   if (unlink(fresh.c_str()) != 0 && errno != ENOENT) Fail(fresh, "(an unfinished new version) cannot be removed", errno);
-  Descriptor out(open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (out.fd < 0) Fail(fresh, "(the new version) cannot be created", errno);
+  fw::FileDescriptor out(open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (out.get() < 0) Fail(fresh, "(the new version) cannot be created", errno);
   auto abandon = [&](const std::filesystem::path& what, const std::string& doing) {
     int error = errno;
     unlink(fresh.c_str());
     Fail(what, doing, error);
   };
-  if (!WriteAll(out.fd, text)) abandon(fresh, "(the new version) cannot be written");
-  if (syncToDisk_ && fsync(out.fd) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
+  if (!WriteAll(out.get(), text)) abandon(fresh, "(the new version) cannot be written");
+  if (syncToDisk_ && fsync(out.get()) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   // The file's identity is taken before the rename, which changes neither.
   struct stat status;
-  if (fstat(out.fd, &status) != 0) abandon(fresh, "(the new version) cannot be examined");
+  if (fstat(out.get(), &status) != 0) abandon(fresh, "(the new version) cannot be examined");
   if (rename(fresh.c_str(), file_.c_str()) != 0) abandon(file_, "cannot be replaced by its new version");
   if (syncToDisk_) {
     // Make the rename itself durable, so a crash right after it cannot bring the old version back.
-    Descriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0) fsync(folder.fd);
+    fw::FileDescriptor folder(open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) fsync(folder.get());
   }
   return IdentityOf(status);
 }

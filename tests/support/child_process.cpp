@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "framework/file_descriptor.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -21,33 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One end of a pipe, closed when it goes.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    Reset(other.Release());
-    return *this;
-  }
-  ~Fd() { Reset(); }
-  int get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-void MakePipe(Fd& readEnd, Fd& writeEnd) {
+void MakePipe(fw::FileDescriptor& readEnd, fw::FileDescriptor& writeEnd) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
   readEnd.Reset(fds[0]);
@@ -80,7 +56,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Reads what the pipe has now. Gives false once the pipe is at its end (or broken).
-bool ReadAvailable(Fd& fd, std::string& into) {
+bool ReadAvailable(fw::FileDescriptor& fd, std::string& into) {
   char buffer[4096];
   for (;;) {
     ssize_t n = read(fd.get(), buffer, sizeof buffer);
@@ -90,7 +66,7 @@ bool ReadAvailable(Fd& fd, std::string& into) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return true;
-    fd.Reset();
+    fd.Close();
     return false;
   }
 }
@@ -107,7 +83,7 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
   static const bool sigpipeIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
   (void)sigpipeIgnored;
 
-  Fd inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  fw::FileDescriptor inRead, inWrite, outRead, outWrite, errRead, errWrite;
   MakePipe(inRead, inWrite);
   MakePipe(outRead, outWrite);
   MakePipe(errRead, errWrite);
@@ -137,9 +113,9 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(error));
-  inRead.Reset();
-  outWrite.Reset();
-  errWrite.Reset();
+  inRead.Close();
+  outWrite.Close();
+  errWrite.Close();
 
   SetNonBlocking(inWrite.get());
   SetNonBlocking(outRead.get());
@@ -148,7 +124,7 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
   ChildResult result;
   const auto deadline = Clock::now() + options.timeLimit;
   std::size_t written = 0;
-  if (options.standardInput.empty()) inWrite.Reset();
+  if (options.standardInput.empty()) inWrite.Close();
   bool reaped = false;
 
   while (Clock::now() < deadline && (outRead.get() >= 0 || errRead.get() >= 0)) {
@@ -162,7 +138,7 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
     if (inWrite.get() >= 0) {
       ssize_t n = write(inWrite.get(), options.standardInput.data() + written, options.standardInput.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.standardInput.size()) inWrite.Reset();
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.standardInput.size()) inWrite.Close();
     }
     if (outRead.get() >= 0) ReadAvailable(outRead, result.standardOutput);
     if (errRead.get() >= 0) ReadAvailable(errRead, result.standardError);
@@ -177,7 +153,7 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
       break;
     }
   }
-  inWrite.Reset();
+  inWrite.Close();
 
   while (!reaped) {
     int status = 0;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "framework/exceptions.h"
+#include "framework/file_descriptor.h"
 #include "framework/folder_item.h"
 #include "framework/os.h"
 #include "platform/font_registry.h"
@@ -47,17 +48,6 @@ std::optional<fs::path> InsideTemp(const fs::path& file, const fs::path& temp) {
   return temp / below;
 }
 
-// A file descriptor that closes itself.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
-
 bool CopyContents(int from, int to) {
   char buffer[65536];
   while (true) {
@@ -78,19 +68,19 @@ bool CopyContents(int from, int to) {
 // is created anew (a name that exists, a link included, is never opened), and its name neither
 // ends in a font's extension nor is taken by another copy made at the same time.
 std::optional<fs::path> StageCopy(const fs::path& source, const fs::path& folder, std::string& why) {
-  Descriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  fw::FileDescriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status;
-  if (from.fd < 0 || fstat(from.fd, &status) != 0) {
+  if (from.get() < 0 || fstat(from.get(), &status) != 0) {
     why = "cannot be read: " + fw::SystemReason(errno);
     return std::nullopt;
   }
   std::string name = (folder / ("." + source.filename().string() + ".XXXXXX")).string();
-  Descriptor to(mkostemp(name.data(), O_CLOEXEC));
-  if (to.fd < 0) {
+  fw::FileDescriptor to(mkostemp(name.data(), O_CLOEXEC));
+  if (to.get() < 0) {
     why = "cannot be copied into " + folder.string() + ": " + fw::SystemReason(errno);
     return std::nullopt;
   }
-  if (!CopyContents(from.fd, to.fd) || fchmod(to.fd, status.st_mode & 07777) != 0) {
+  if (!CopyContents(from.get(), to.get()) || fchmod(to.get(), status.st_mode & 07777) != 0) {
     why = "cannot be copied into " + folder.string() + ": " + fw::SystemReason(errno);
     unlink(name.c_str());
     return std::nullopt;
