@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/timed_process.h"
+#include "framework/os.h"
 #include "platform/font_registry.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
@@ -80,7 +81,7 @@ struct Measurement {
 [[noreturn]] void Broken(const std::string& what) { throw std::runtime_error(what); }
 
 std::filesystem::path BinFolder() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  return fw::ExecutableFolder();
 }
 
 // The environment of the timed processes: the benchmark's own (its sandbox included) without the

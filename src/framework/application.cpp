@@ -1,11 +1,10 @@
 #include "framework/application.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "framework/folder_item.h"
 #include "framework/menu.h"
+#include "framework/os.h"
 #include "framework/runtime.h"
 
 namespace fw {
@@ -31,9 +30,8 @@ void Application::MenuBar(Ref<fw::MenuBar> menuBar) {
 }
 
 Ref<FolderItem> Application::ExecutableFile() const {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw IOException("The program's own file cannot be found: " + error.message());
+  const auto path = ExecutablePath();
+  if (path.empty()) throw IOException("The program's own file cannot be found.");
   return New<FolderItem>(path.string());
 }
 

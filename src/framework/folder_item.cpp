@@ -57,8 +57,6 @@ std::string ResolveAlias(const std::string& path) {
   throw IOException("The folder \"" + path + "\" cannot be listed: " + SystemReason(error) + ".");
 }
 
-bool IsAbsoluteVariable(const char* value) { return value && value[0] == '/'; }
-
 }  // namespace
 
 FolderItem::FolderItem(std::string nativePath) : path_(AbsolutePath(std::move(nativePath))) {}
@@ -146,21 +144,13 @@ std::string FolderItem::ResolvedPath() const {
 namespace SpecialFolder {
 
 Ref<FolderItem> ApplicationData() {
-  // A relative or empty value is no folder the user meant; it is ignored as the XDG rules say.
-  std::string path;
-  if (const char* data = getenv("XDG_DATA_HOME"); IsAbsoluteVariable(data)) {
-    path = data;
-  } else if (const char* home = getenv("HOME"); IsAbsoluteVariable(home)) {
-    path = std::string(home) + "/.local/share";
-  } else {
-    return Ref<FolderItem>();
-  }
+  const std::filesystem::path data = UserDataFolder();
+  if (data.empty()) return Ref<FolderItem>();
   // The items found below it are compared with paths that others have resolved, so give the
   // folder's path with its links resolved as far as it exists.
   std::error_code error;
-  auto resolved = std::filesystem::weakly_canonical(path, error);
-  if (!error) path = resolved.string();
-  return New<FolderItem>(std::move(path));
+  const auto resolved = std::filesystem::weakly_canonical(data, error);
+  return New<FolderItem>(error ? data.string() : resolved.string());
 }
 
 }  // namespace SpecialFolder

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "framework/application.h"
 #include "framework/event_loop.h"
 #include "framework/folder_item.h"
 #include "framework/front_end.h"
+#include "framework/os.h"
 #include "framework/runtime.h"
 
 namespace platform {
@@ -53,8 +53,7 @@ fw::AboutPanelContent AboutPanelContent() {
   auto application = fw::GetAppObject();
   if (!application) {
     // Without an application object there are no version data; the panel still names the program.
-    std::error_code error;
-    content.applicationName = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    content.applicationName = fw::ExecutablePath().filename().string();
     return content;
   }
   content.applicationName = application->ExecutableFile()->Name();

@@ -87,12 +87,8 @@ std::filesystem::path SessionRegistryFolder(bool create) {
 }
 
 std::filesystem::path PersistentRegistryFolder(bool create) {
-  std::filesystem::path data;
-  if (const char* dataHome = AbsoluteVariable("XDG_DATA_HOME")) {
-    data = dataHome;
-  } else if (const char* home = AbsoluteVariable("HOME")) {
-    data = std::filesystem::path(home) / ".local" / "share";
-  } else {
+  const std::filesystem::path data = fw::UserDataFolder();
+  if (data.empty()) {
     throw FontRegistryException(
         "The persistent font registry has no folder: neither XDG_DATA_HOME nor HOME is set to an absolute path.");
   }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "framework/file_descriptor.h"
+#include "framework/os.h"
 
 extern char** environ;
 
@@ -184,7 +185,7 @@ std::filesystem::path& BinFolderSet() {
 
 std::filesystem::path BinFolder() {
   if (!BinFolderSet().empty()) return BinFolderSet();
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  return fw::ExecutableFolder();
 }
 
 void SetBinFolder(const std::filesystem::path& folder) { BinFolderSet() = folder; }
