@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include "framework/ref.h"
+#include "platform/font_scope.h"
 
 namespace fw {
 class FolderItem;
@@ -11,13 +10,9 @@ class FolderItem;
 // The program's link to the system font manager.
 namespace NSFont {
 
-// The font manager's scopes, with its own values; Activate hands them on unchanged.
-enum CTFontManagerScope : std::int64_t {
-  kCTFontManagerScopeNone = 0,
-  kCTFontManagerScopeProcess = 1,
-  kCTFontManagerScopePersistent = 2,
-  kCTFontManagerScopeSession = 3,  // the user's login session
-};
+// The font manager's scopes, the platform's own names and values; Activate hands them on unchanged.
+using CTFontManagerScope = platform::CTFontManagerScope;
+using enum platform::CTFontManagerScope;
 
 // Registers (activate true) or unregisters (activate false) the fonts of `file` at `scope`, and
 // answers whether the font manager reported success. False without asking the font manager when

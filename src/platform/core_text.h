@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/cf_string.h"
+#include "platform/font_scope.h"
 
 namespace platform {
 
@@ -17,11 +18,6 @@ using CFURLRef = const CFURLData*;
 
 inline constexpr long kCFURLPOSIXPathStyle = 0;
 
-inline constexpr std::int64_t kCTFontManagerScopeNone = 0;
-inline constexpr std::int64_t kCTFontManagerScopeProcess = 1;
-inline constexpr std::int64_t kCTFontManagerScopePersistent = 2;
-inline constexpr std::int64_t kCTFontManagerScopeSession = 3;
-
 // A new file URL for the POSIX path in `filePath`, which the caller releases with CFRelease.
 // NULL when no URL can be made: a NULL string, an empty or relative path, or a path style other
 // than POSIX (the only one a POSIX system has). The path is kept exactly, byte for byte.
@@ -33,8 +29,8 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
 // fw::RuntimeException so that the fault is seen.
 void CFRelease(const void* object);
 
-// Register or unregister the fonts of the file the URL names at `scope` (CoreText's values: 1
-// process, 2 persistent, 3 session). False for a NULL URL, scope 0 or an unknown scope, and when
+// Register or unregister the fonts of the file the URL names at `scope` (CoreText's values, as
+// font_scope.h names them: 1 process, 2 persistent, 3 session). False for a NULL URL, scope 0 or an unknown scope, and when
 // the registry refuses (see RegisterFontFile and UnregisterFontFile). This stand-in makes no error
 // objects: when `error` is given, it is set to NULL. A registry that cannot be used raises
 // FontRegistryException, so that its reason is not lost.

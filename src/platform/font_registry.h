@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/font_scope.h"
 #include "platform/registry_file.h"
 
 namespace platform {
-
-// The scopes at which a font file can be registered; the values are CoreText's.
-enum class FontScope : std::int64_t { Process = 1, Persistent = 2, Session = 3 };
 
 // "process", "persistent" or "session", for messages.
 std::string ScopeName(FontScope scope);
