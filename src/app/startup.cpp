@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "app/version.h"
 #include "framework/application.h"
 #include "framework/event_loop.h"
 #include "framework/exceptions.h"
@@ -68,7 +69,8 @@ void NewAppInstance() {
   auto& factory = AppFactory();
   fw::Ref<App> app = factory ? factory() : fw::New<App>();
   app->Constructor();
-  app->_x_SetVersionData(1, 0, 3, 18, 0, "Deactivates the fonts that Glyphs 3 test-installed.", "1.0.3", "");
+  app->_x_SetVersionData(Version::kMajor, Version::kMinor, Version::kBug, Version::kNonRelease, 0,
+                         "Deactivates the fonts that Glyphs 3 test-installed.", Version::kShort, "");
   {
     // The application object and the single-instance accessor keep the menu bar; this reference
     // goes at the end of the block.
