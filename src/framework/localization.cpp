@@ -93,89 +93,126 @@ struct Entry {
   std::string* continued = nullptr;
 };
 
+// Whether `rest` starts with the keyword `word`, followed by a blank or by its string.
+bool StartsWithKeyword(const std::string& rest, const std::string& word) {
+  return rest.compare(0, word.size(), word) == 0 && rest.size() > word.size() &&
+         (IsBlank(rest[word.size()]) || rest[word.size()] == '"');
+}
+
+// Reads a .po file's lines, one at a time, into a catalog.
+class PoReader {
+ public:
+  // Reads one line. False when it makes the file malformed.
+  bool ReadLine(const std::string& line);
+
+  // Ends the last entry and gives the catalog; nothing when the file ended malformed.
+  std::optional<Catalog> Finish() {
+    if (!FinishEntry()) return std::nullopt;
+    return std::move(catalog_);
+  }
+
+ private:
+  bool FinishEntry();
+  bool Begin(const std::string& rest, std::size_t pos, std::string& target);
+  void ReadFlags(const std::string& flags);
+  bool ReadKeywordLine(const std::string& rest);
+
+  Catalog catalog_;
+  Entry entry_;
+};
+
+// Ends the current entry and keeps it when it is a usable translation. A message without a
+// msgstr line makes the file malformed; an empty msgstr is a message not translated yet.
+bool PoReader::FinishEntry() {
+  if (entry_.hasMsgid && !entry_.hasMsgstr) return false;
+  if (entry_.hasMsgstr && !entry_.fuzzy && !entry_.hasContext && !entry_.hasPlural && !entry_.msgid.empty() &&
+      !entry_.msgstr.empty())
+    catalog_.emplace(entry_.msgid, entry_.msgstr);
+  entry_ = Entry();
+  return true;
+}
+
+// Starts reading one string of the entry into `target`.
+bool PoReader::Begin(const std::string& rest, std::size_t pos, std::string& target) {
+  const auto text = ReadQuoted(rest, pos);
+  if (!text) return false;
+  target = *text;
+  entry_.continued = &target;
+  return true;
+}
+
+// The flags of a "#," comment, separated by commas: the entry is fuzzy when one of them is "fuzzy".
+void PoReader::ReadFlags(const std::string& flags) {
+  std::istringstream list(flags);
+  std::string flag;
+  while (std::getline(list, flag, ',')) {
+    const auto first = flag.find_first_not_of(" \t\r");
+    const auto last = flag.find_last_not_of(" \t\r");
+    if (first != std::string::npos && flag.substr(first, last - first + 1) == "fuzzy") entry_.fuzzy = true;
+  }
+}
+
+bool PoReader::ReadLine(const std::string& line) {
+  std::size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  const std::string rest = line.substr(start);
+  if (rest.empty()) {
+    // A blank line ends an entry whose translation was read.
+    return !entry_.hasMsgstr || FinishEntry();
+  }
+  if (rest[0] == '#') {
+    // Comments belong to the entry that follows: they end one whose translation was read.
+    if (entry_.hasMsgstr && !FinishEntry()) return false;
+    entry_.continued = nullptr;
+    if (rest.compare(0, 2, "#,") == 0) ReadFlags(rest.substr(2));
+    return true;
+  }
+  if (rest[0] == '"') {
+    // A line of a string alone continues the string read last.
+    const auto text = ReadQuoted(rest, 0);
+    if (!text || !entry_.continued) return false;
+    *entry_.continued += *text;
+    return true;
+  }
+  return ReadKeywordLine(rest);
+}
+
+// A line that starts one of the entry's strings: its context, its message, its plural form or a
+// translation. A context or a message after a translation starts the next entry.
+bool PoReader::ReadKeywordLine(const std::string& rest) {
+  bool ok = false;
+  if (StartsWithKeyword(rest, "msgctxt")) {
+    ok = (!entry_.hasMsgstr || FinishEntry()) && !entry_.hasMsgid && !entry_.hasContext &&
+         Begin(rest, 7, entry_.ignored);
+    entry_.hasContext = true;
+  } else if (StartsWithKeyword(rest, "msgid_plural")) {
+    ok = entry_.hasMsgid && !entry_.hasMsgstr && !entry_.hasPlural && Begin(rest, 12, entry_.ignored);
+    entry_.hasPlural = true;
+  } else if (StartsWithKeyword(rest, "msgid")) {
+    ok = (!entry_.hasMsgstr || FinishEntry()) && !entry_.hasMsgid && Begin(rest, 5, entry_.msgid);
+    entry_.hasMsgid = true;
+  } else if (rest.compare(0, 7, "msgstr[") == 0) {
+    const auto close = rest.find(']');
+    ok = entry_.hasMsgid && close != std::string::npos &&
+         Begin(rest, close + 1, entry_.hasMsgstr ? entry_.ignored : entry_.msgstr);
+    entry_.hasMsgstr = true;
+  } else if (StartsWithKeyword(rest, "msgstr")) {
+    ok = entry_.hasMsgid && !entry_.hasMsgstr && Begin(rest, 6, entry_.msgstr);
+    entry_.hasMsgstr = true;
+  }
+  return ok;
+}
+
 // Reads a .po file's entries into a catalog. Gives nothing when the text is not a well-formed
 // .po file.
 std::optional<Catalog> ParsePo(const std::string& contents) {
-  Catalog catalog;
-  Entry entry;
-
-  // Ends the current entry and keeps it when it is a usable translation. A message without a
-  // msgstr line makes the file malformed; an empty msgstr is a message not translated yet.
-  const auto finish = [&]() -> bool {
-    if (entry.hasMsgid && !entry.hasMsgstr) return false;
-    if (entry.hasMsgstr && !entry.fuzzy && !entry.hasContext && !entry.hasPlural && !entry.msgid.empty() &&
-        !entry.msgstr.empty())
-      catalog.emplace(entry.msgid, entry.msgstr);
-    entry = Entry();
-    return true;
-  };
-  // Starts reading one string of the entry into `target`.
-  const auto begin = [&](const std::string& rest, std::size_t pos, std::string& target) -> bool {
-    const auto text = ReadQuoted(rest, pos);
-    if (!text) return false;
-    target = *text;
-    entry.continued = &target;
-    return true;
-  };
-
+  PoReader reader;
   std::istringstream lines(contents);
   std::string line;
   while (std::getline(lines, line)) {
-    std::size_t start = 0;
-    while (start < line.size() && IsBlank(line[start])) ++start;
-    const std::string rest = line.substr(start);
-    const auto keyword = [&](const std::string& word) {
-      return rest.compare(0, word.size(), word) == 0 && rest.size() > word.size() &&
-             (IsBlank(rest[word.size()]) || rest[word.size()] == '"');
-    };
-
-    bool ok = true;
-    if (rest.empty()) {
-      // A blank line ends an entry whose translation was read.
-      if (entry.hasMsgstr) ok = finish();
-    } else if (rest[0] == '#') {
-      // Comments belong to the entry that follows: they end one whose translation was read.
-      if (entry.hasMsgstr) ok = finish();
-      entry.continued = nullptr;
-      if (rest.compare(0, 2, "#,") == 0) {
-        std::istringstream flags(rest.substr(2));
-        std::string flag;
-        while (std::getline(flags, flag, ',')) {
-          const auto first = flag.find_first_not_of(" \t\r");
-          const auto last = flag.find_last_not_of(" \t\r");
-          if (first != std::string::npos && flag.substr(first, last - first + 1) == "fuzzy") entry.fuzzy = true;
-        }
-      }
-    } else if (rest[0] == '"') {
-      const auto text = ReadQuoted(rest, 0);
-      ok = text && entry.continued;
-      if (ok) *entry.continued += *text;
-    } else if (keyword("msgctxt")) {
-      if (entry.hasMsgstr) ok = finish();
-      ok = ok && !entry.hasMsgid && !entry.hasContext && begin(rest, 7, entry.ignored);
-      entry.hasContext = true;
-    } else if (keyword("msgid_plural")) {
-      ok = entry.hasMsgid && !entry.hasMsgstr && !entry.hasPlural && begin(rest, 12, entry.ignored);
-      entry.hasPlural = true;
-    } else if (keyword("msgid")) {
-      if (entry.hasMsgstr) ok = finish();
-      ok = ok && !entry.hasMsgid && begin(rest, 5, entry.msgid);
-      entry.hasMsgid = true;
-    } else if (rest.compare(0, 7, "msgstr[") == 0) {
-      const auto close = rest.find(']');
-      ok = entry.hasMsgid && close != std::string::npos &&
-           begin(rest, close + 1, entry.hasMsgstr ? entry.ignored : entry.msgstr);
-      entry.hasMsgstr = true;
-    } else if (keyword("msgstr")) {
-      ok = entry.hasMsgid && !entry.hasMsgstr && begin(rest, 6, entry.msgstr);
-      entry.hasMsgstr = true;
-    } else {
-      ok = false;
-    }
-    if (!ok) return std::nullopt;
+    if (!reader.ReadLine(line)) return std::nullopt;
   }
-  if (!finish()) return std::nullopt;
-  return catalog;
+  return reader.Finish();
 }
 
 // ---- Finding the localisation -----------------------------------------------------------------
