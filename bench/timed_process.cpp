@@ -65,6 +65,37 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Collects the child's output until it ends, or kills it once `deadline` has passed. It is told
+// when the child ends through a descriptor of the process, so that the wait neither polls nor
+// sleeps. The child is reaped by the caller.
+void WaitForEnd(pid_t pid, int reader, Clock::time_point deadline, TimedRun& run) {
+  fw::FileDescriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  if (ended.get() < 0) {
+    const int reason = errno;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    Fail("pidfd_open", reason);
+  }
+
+  bool pipeOpen = true;
+  bool childEnded = false;
+  while (!childEnded) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      run.timedOut = true;
+      break;
+    }
+    pollfd watched[2] = {{ended.get(), POLLIN, 0}, {reader, POLLIN, 0}};
+    const int ready = poll(watched, pipeOpen ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno != EINTR) Fail("poll", errno);
+    if (pipeOpen && (watched[1].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = Drain(reader, run.output);
+    if (watched[0].revents & POLLIN) childEnded = true;
+  }
+  // Whatever the child wrote before it ended is in the pipe now.
+  if (pipeOpen) Drain(reader, run.output);
+}
+
 }  // namespace
 
 TimedRun RunTimed(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -99,33 +130,7 @@ TimedRun RunTimed(const std::filesystem::path& program, const std::vector<std::s
   stdinEnd.Close();
   fcntl(reader.get(), F_SETFL, fcntl(reader.get(), F_GETFL) | O_NONBLOCK);
 
-  // Told when the child ends, so that the wait neither polls nor sleeps.
-  fw::FileDescriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-  if (ended.get() < 0) {
-    const int reason = errno;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    Fail("pidfd_open", reason);
-  }
-
-  const auto deadline = start + timeLimit;
-  bool pipeOpen = true;
-  bool childEnded = false;
-  while (!childEnded) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      run.timedOut = true;
-      break;
-    }
-    pollfd watched[2] = {{ended.get(), POLLIN, 0}, {reader.get(), POLLIN, 0}};
-    const int ready = poll(watched, pipeOpen ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
-    if (ready < 0 && errno != EINTR) Fail("poll", errno);
-    if (pipeOpen && (watched[1].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = Drain(reader.get(), run.output);
-    if (watched[0].revents & POLLIN) childEnded = true;
-  }
-  // Whatever the child wrote before it ended is in the pipe now.
-  if (pipeOpen) Drain(reader.get(), run.output);
+  WaitForEnd(pid, reader.get(), start + timeLimit, run);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Fail("waitpid", errno);

@@ -77,23 +77,22 @@ void Record(ChildResult& result, int status) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
-}  // namespace
-
-ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& options) {
-  // A child that exits before reading all its input must not take the test down with SIGPIPE.
-  static const bool sigpipeIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
-  (void)sigpipeIgnored;
-
+// The three pipes of a child's standard streams, both ends of each.
+struct ChildPipes {
   fw::FileDescriptor inRead, inWrite, outRead, outWrite, errRead, errWrite;
-  MakePipe(inRead, inWrite);
-  MakePipe(outRead, outWrite);
-  MakePipe(errRead, errWrite);
+};
+
+// Starts `program` with its standard streams on the pipes, and closes the ends the child took.
+pid_t Spawn(const std::filesystem::path& program, const ChildOptions& options, ChildPipes& pipes) {
+  MakePipe(pipes.inRead, pipes.inWrite);
+  MakePipe(pipes.outRead, pipes.outWrite);
+  MakePipe(pipes.errRead, pipes.errWrite);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inRead.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipes.inRead.get(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipes.outWrite.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipes.errWrite.get(), STDERR_FILENO);
   // The child starts with the default SIGPIPE handling, whatever the test process does with it.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -114,16 +113,22 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(error));
-  inRead.Close();
-  outWrite.Close();
-  errWrite.Close();
+  pipes.inRead.Close();
+  pipes.outWrite.Close();
+  pipes.errWrite.Close();
+  return pid;
+}
 
+// Writes the child's input and reads its output until both outputs end, the child ends or the
+// deadline passes; the input is closed then. True when the child was reaped, its status recorded.
+bool Exchange(pid_t pid, const ChildOptions& options, ChildPipes& pipes, Clock::time_point deadline,
+              ChildResult& result) {
+  auto& inWrite = pipes.inWrite;
+  auto& outRead = pipes.outRead;
+  auto& errRead = pipes.errRead;
   SetNonBlocking(inWrite.get());
   SetNonBlocking(outRead.get());
   SetNonBlocking(errRead.get());
-
-  ChildResult result;
-  const auto deadline = Clock::now() + options.timeLimit;
   std::size_t written = 0;
   if (options.standardInput.empty()) inWrite.Close();
   bool reaped = false;
@@ -155,24 +160,42 @@ ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& o
     }
   }
   inWrite.Close();
+  return reaped;
+}
 
-  while (!reaped) {
+// Waits for the child to end; once the deadline has passed, kills it.
+void Reap(pid_t pid, Clock::time_point deadline, ChildResult& result) {
+  for (;;) {
     int status = 0;
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
-      reaped = true;
       Record(result, status);
-    } else if (Clock::now() >= deadline) {
+      return;
+    }
+    if (Clock::now() >= deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       result.timedOut = true;
       result.exitStatus = -1;
       result.signal = SIGKILL;
-      reaped = true;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& options) {
+  // A child that exits before reading all its input must not take the test down with SIGPIPE.
+  static const bool sigpipeIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)sigpipeIgnored;
+
+  ChildPipes pipes;
+  const pid_t pid = Spawn(program, options, pipes);
+  ChildResult result;
+  const auto deadline = Clock::now() + options.timeLimit;
+  if (!Exchange(pid, options, pipes, deadline, result)) Reap(pid, deadline, result);
   return result;
 }
 
