@@ -8,8 +8,8 @@ namespace fw {
 // The system's own words for an errno value, as shown in error messages.
 std::string SystemReason(int errorNumber);
 
-// The running executable's own file (what /proc/self/exe leads to); empty when the system cannot
-// tell.
+// The running executable's own file (what /proc/self/exe leads to), read once; empty when the
+// system cannot tell.
 std::filesystem::path ExecutablePath();
 
 // The folder of the running executable, where the program's resources and helper tools are

@@ -30,10 +30,10 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
 void CFRelease(const void* object);
 
 // Register or unregister the fonts of the file the URL names at `scope` (CoreText's values, as
-// font_scope.h names them: 1 process, 2 persistent, 3 session). False for a NULL URL, scope 0 or an unknown scope, and when
-// the registry refuses (see RegisterFontFile and UnregisterFontFile). This stand-in makes no error
-// objects: when `error` is given, it is set to NULL. A registry that cannot be used raises
-// FontRegistryException, so that its reason is not lost.
+// font_scope.h names them: 1 process, 2 persistent, 3 session). False for a NULL URL, scope 0 or
+// an unknown scope, and when the registry refuses (see RegisterFontFile and UnregisterFontFile).
+// This stand-in makes no error objects: when `error` is given, it is set to NULL. A registry that
+// cannot be used raises FontRegistryException, so that its reason is not lost.
 bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 
