@@ -30,7 +30,7 @@ void RuntimePerformFinalizers();
 // quit that ended the application, else 0.
 int RuntimeExit();
 
-// Finalisers are registered per run.
+// Registers `finalizer` to run at the end of this run; RuntimeInit forgets any not run.
 void RuntimeAddFinalizer(std::function<void()> finalizer);
 
 // The exception wrapper: calls `function(argument)`, gives back the RuntimeException that escaped
