@@ -3,16 +3,6 @@
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
 
-namespace {
-
-// Makes the application class known to the framework when the runtime's initialisers run: its name,
-// its parent and the two events it handles.
-const bool registered = fw::RuntimeAddInitializer([] {
-  fw::RuntimeRegisterClass({"App", "Application", {"Close", "Open"}});
-});
-
-}  // namespace
-
 // `Fonts` is created empty by its member initialiser, before Constructor runs.
 App::App() = default;
 
@@ -30,6 +20,8 @@ void App::terminate() {
   auto terminateSelector = platform::sel_registerName("terminate:");
   platform::objc_msgSend(sharedApplication, terminateSelector, sharedApplication);
 }
+
+bool App::HandlesEvent(const std::string& eventName) const { return eventName == "Open" || eventName == "Close"; }
 
 bool App::IsEventImplemented(const std::string& eventName) {
   return fw::RuntimeIsEventHandled(this, "App", eventName, true);

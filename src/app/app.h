@@ -24,6 +24,9 @@ class App : public fw::Application {
   virtual void terminate();
   virtual void Constructor();
 
+  // The two events App handles: Open and Close.
+  bool HandlesEvent(const std::string& eventName) const override;
+
  private:
   friend struct AppTestPeer;  // the tests reach the private members through it
 

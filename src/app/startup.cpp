@@ -29,7 +29,6 @@ int ProgramMain() {
     // Only the default handling itself can fail this way, when not even its dialog can be shown.
     // The process still ends in order: what went wrong goes to the standard error, the finalisers
     // run and the exit status says it failed.
-    fw::RuntimeNote("exception pending after Main");
     try {
       throw;
     } catch (const fw::RuntimeException& error) {

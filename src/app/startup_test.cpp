@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/runtime.h"
@@ -16,56 +19,94 @@
 
 namespace {
 
+// What start-up does to the application object, in the order it happens. Each entry says what
+// stood already at that moment, so that the order of the steps shows in what they do.
+std::vector<std::string>* trace = nullptr;
+
+void Trace(const std::string& entry) {
+  if (trace) trace->push_back(entry);
+}
+
+std::string Registration() { return fw::GetAppObject() ? "registered" : "not registered"; }
+
+// The application class, following each step that start-up takes on it.
+class TracingApp : public App {
+ public:
+  using App::AddMenuHandler;
+  using App::MenuBar;
+
+  void Constructor() override {
+    const bool wrapper = fw::RuntimeExceptionHelper() == &fw::CallFunctionWithExceptionHandling;
+    Trace(std::string("Constructor, wrapper ") + (wrapper ? "installed" : "missing") + ", " + Registration());
+    App::Constructor();
+  }
+  void _x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
+                         std::int64_t nonReleaseVersion, std::int64_t stageCode, const std::string& longVersion,
+                         const std::string& shortVersion, const std::string& packageInfo) override {
+    Trace(std::string("version data, ") + (MenuBar() ? "menu bar" : "no menu bar") + ", " + Registration());
+    App::_x_SetVersionData(majorVersion, minorVersion, bugVersion, nonReleaseVersion, stageCode, longVersion,
+                           shortVersion, packageInfo);
+  }
+  void MenuBar(fw::Ref<fw::MenuBar> menuBar) override {
+    Trace("menu bar, version " + ShortVersion + ", " + Registration());
+    App::MenuBar(std::move(menuBar));
+  }
+  void AddMenuHandler(const std::string& name, MenuHandler handler) override {
+    Trace("handler " + name + ", " + Registration());
+    App::AddMenuHandler(name, std::move(handler));
+  }
+  void Event_Open() override {
+    Trace("Open");
+    App::Event_Open();
+  }
+  void Event_Close() override {
+    Trace("Close");
+    App::Event_Close();
+  }
+  void terminate() override {
+    Trace("terminate");
+    App::terminate();
+  }
+};
+
 // Puts the real application class back whatever a test did.
 class StartupTest : public ::testing::Test {
  protected:
-  ~StartupTest() override { SetAppFactory(nullptr); }
+  StartupTest() { trace = &trace_; }
+  ~StartupTest() override {
+    SetAppFactory(nullptr);
+    trace = nullptr;
+  }
 
   // Starts the program with `make` creating the application object; it also registers a finaliser,
   // so that the test sees the finalisers run.
   int Start(std::function<fw::Ref<App>()> make) {
-    SetAppFactory([this, make] {
-      fw::RuntimeAddFinalizer([this] { ++finalizersRun_; });
+    SetAppFactory([make] {
+      fw::RuntimeAddFinalizer([] { Trace("finalisers, " + Registration()); });
       return make();
     });
     return ProgramMain();
   }
 
-  static std::size_t Count(const std::string& step) {
-    const auto& journal = fw::RuntimeJournal();
-    return static_cast<std::size_t>(std::count(journal.begin(), journal.end(), step));
-  }
-
   testing_support::ScopedLanguage english_{std::nullopt};
   testing_support::ScopedScriptedFrontEnd frontEnd_;
-  int finalizersRun_ = 0;
+  std::vector<std::string> trace_;
 };
 
 TEST_F(StartupTest, RunsItsStepsInTheDocumentedOrderAndEndsWithStatusZero) {
-  fw::Ref<App> app;
-  EXPECT_EQ(Start([&] { return app = fw::New<App>(); }), 0);
+  fw::Ref<TracingApp> app;
+  EXPECT_EQ(Start([&] { return app = fw::New<TracingApp>(); }), 0);
   const std::vector<std::string> expected{
-      "RuntimeInit",
-      "RuntimePerformInitializers",
-      "RuntimeSetExceptionHelper",
-      "Application.SetSupportsHiDPI True",
-      "DesktopApplication.EnableDarkModeSupport",
-      "RuntimeInitExternalClasses",
-      "InitPluginEntrypoints",
-      "Application._x_SetVersionData",
-      "Application.MenuBar",
-      "RuntimeRegisterAppObject",
-      "Application.AddMenuHandler AppAbout",
-      "RunFrameworkInitialization",
-      "RuntimeRun",
-      "Event_Open",
-      "Event_Close",
+      "Constructor, wrapper installed, not registered",
+      "version data, no menu bar, not registered",
+      "menu bar, version 1.0.3, not registered",
+      "handler AppAbout, registered",
+      "Open",
+      "Close",
       "terminate",
-      "RuntimePerformFinalizers",
-      "RuntimeExit",
+      "finalisers, registered",
   };
-  EXPECT_EQ(fw::RuntimeJournal(), expected);
-  EXPECT_EQ(finalizersRun_, 1);
+  EXPECT_EQ(trace_, expected);
   // Open asked its one question; closed without an answer, it quit there.
   ASSERT_EQ(frontEnd_->dialogs().size(), 1u);
   EXPECT_EQ(frontEnd_->dialogs()[0].message, "Deactivate the test-installed fonts with Glyphs 3.");
@@ -91,35 +132,54 @@ TEST_F(StartupTest, SetsTheVersionData) {
   EXPECT_EQ(app->PackageInfo, "");
 }
 
-class FailingConstructorApp : public App {
+class FailingConstructorApp : public TracingApp {
  public:
-  void Constructor() override { throw fw::IOException("the constructor failed"); }
+  void Constructor() override {
+    TracingApp::Constructor();
+    throw fw::IOException("the constructor failed");
+  }
 };
 
-TEST_F(StartupTest, AnExceptionInTheConstructorEndsStartUpThere) {
-  EXPECT_EQ(Start([] { return fw::New<FailingConstructorApp>(); }), 1);
-  for (const char* later : {"Application._x_SetVersionData", "Application.MenuBar", "RuntimeRegisterAppObject",
-                            "Application.AddMenuHandler AppAbout", "RunFrameworkInitialization", "RuntimeRun"})
-    EXPECT_EQ(Count(later), 0u) << later;
-  EXPECT_EQ(Count("UnhandledException IOException"), 1u);
-  ASSERT_EQ(frontEnd_->dialogs().size(), 1u);
-  EXPECT_NE(frontEnd_->dialogs()[0].message.find("IOException"), std::string::npos);
-  EXPECT_EQ(frontEnd_->dialogs()[0].explanation, "the constructor failed");
-  EXPECT_EQ(finalizersRun_, 1);
-  EXPECT_EQ(fw::RuntimeJournal().back(), "RuntimeExit");
+TEST_F(StartupTest, AnExceptionWhileTheAppIsMadeEndsStartUpThere) {
+  struct Case {
+    const char* name;
+    std::function<fw::Ref<App>()> make;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"the constructor fails",
+       [] { return fw::New<FailingConstructorApp>(); },
+       {"Constructor, wrapper installed, not registered", "finalisers, not registered"}},
+      {"the creation fails",
+       []() -> fw::Ref<App> { throw fw::IOException("the constructor failed"); },
+       {"finalisers, not registered"}},
+  };
+  for (const auto& c : cases) {
+    testing_support::ScopedScriptedFrontEnd frontEnd;
+    trace_.clear();
+    // No version data, menu bar, registration, About handler or event loop; the finalisers run and
+    // the runtime's exit value is returned.
+    EXPECT_EQ(Start(c.make), 1) << c.name;
+    EXPECT_EQ(trace_, c.trace) << c.name;
+    // The default handling received the exception once.
+    ASSERT_EQ(frontEnd->dialogs().size(), 1u) << c.name;
+    EXPECT_NE(frontEnd->dialogs()[0].message.find("IOException"), std::string::npos) << c.name;
+    EXPECT_EQ(frontEnd->dialogs()[0].explanation, "the constructor failed") << c.name;
+  }
 }
 
-class ForeignFailureApp : public App {
+class ForeignFailureApp : public TracingApp {
  public:
   void Event_Open() override { throw std::runtime_error("not a framework exception"); }
 };
 
 TEST_F(StartupTest, AnExceptionThatEscapesTheEventLoopReachesTheDefaultHandlingOnce) {
   EXPECT_EQ(Start([] { return fw::New<ForeignFailureApp>(); }), 1);
-  EXPECT_EQ(Count("UnhandledException std::runtime_error"), 1u);
-  EXPECT_EQ(frontEnd_->dialogs().size(), 1u);
-  EXPECT_EQ(Count("Event_Close"), 0u);  // the loop was left, not ended
-  EXPECT_EQ(finalizersRun_, 1);
+  ASSERT_EQ(frontEnd_->dialogs().size(), 1u);
+  EXPECT_NE(frontEnd_->dialogs()[0].message.find("std::runtime_error"), std::string::npos);
+  // The loop was left, not ended: no Close; the finalisers ran all the same.
+  EXPECT_EQ(trace_.back(), "finalisers, registered");
+  EXPECT_EQ(std::count(trace_.begin(), trace_.end(), "Close"), 0);
 }
 
 TEST_F(StartupTest, EachCloseSendsOneTerminateToTheSharedApplicationAsItsOwnSender) {

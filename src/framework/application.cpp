@@ -5,15 +5,15 @@
 #include "framework/folder_item.h"
 #include "framework/menu.h"
 #include "framework/os.h"
-#include "framework/runtime.h"
 
 namespace fw {
+
+bool Application::HandlesEvent(const std::string& /*eventName*/) const { return false; }
 
 void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
                                     std::int64_t nonReleaseVersion, std::int64_t stageCode,
                                     const std::string& longVersion, const std::string& shortVersion,
                                     const std::string& packageInfo) {
-  RuntimeNote("Application._x_SetVersionData");
   MajorVersion = majorVersion;
   MinorVersion = minorVersion;
   BugVersion = bugVersion;
@@ -25,7 +25,6 @@ void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t mino
 }
 
 void Application::MenuBar(Ref<fw::MenuBar> menuBar) {
-  RuntimeNote("Application.MenuBar");
   menuBar_ = std::move(menuBar);
 }
 
@@ -36,7 +35,6 @@ Ref<FolderItem> Application::ExecutableFile() const {
 }
 
 void Application::AddMenuHandler(const std::string& name, MenuHandler handler) {
-  RuntimeNote("Application.AddMenuHandler " + name);
   menuHandlers_[name] = std::move(handler);
 }
 
@@ -48,10 +46,8 @@ bool Application::HandleMenuCommand(const std::string& name) {
   return handler(*this);
 }
 
-void Application::SetSupportsHiDPI(bool supports) {
-  RuntimeNote(std::string("Application.SetSupportsHiDPI ") + (supports ? "True" : "False"));
-}
+void Application::SetSupportsHiDPI(bool /*supports*/) {}
 
-void DesktopApplication::EnableDarkModeSupport() { RuntimeNote("DesktopApplication.EnableDarkModeSupport"); }
+void DesktopApplication::EnableDarkModeSupport() {}
 
 }  // namespace fw

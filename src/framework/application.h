@@ -28,8 +28,16 @@ class Application : public std::enable_shared_from_this<Application> {
   virtual void Event_Open() {}
   virtual void Event_Close() {}
 
+  // Whether the object's class handles the event named `eventName` ("Open", "Close", ...), the
+  // handlers it inherits included. The framework's own class handles none of its events itself; a
+  // class that handles some overrides this with their names.
+  virtual bool HandlesEvent(const std::string& eventName) const;
+
+  // The members below are virtual like the framework's other members, so that a class of
+  // application can follow what start-up does to it.
+
   // The version data, set once at start-up. The standard About panel reads them.
-  void _x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
+  virtual void _x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
                          std::int64_t nonReleaseVersion, std::int64_t stageCode, const std::string& longVersion,
                          const std::string& shortVersion, const std::string& packageInfo);
   std::int64_t MajorVersion = 0;
@@ -43,13 +51,13 @@ class Application : public std::enable_shared_from_this<Application> {
 
   // The application's menu bar; the event loop shows it when it starts.
   Ref<fw::MenuBar> MenuBar() const { return menuBar_; }
-  void MenuBar(Ref<fw::MenuBar> menuBar);
+  virtual void MenuBar(Ref<fw::MenuBar> menuBar);
 
   // The program's own executable file (what /proc/self/exe leads to).
   Ref<FolderItem> ExecutableFile() const;
 
   // Binds `handler` to the menu items named `name`; a later binding of the same name replaces it.
-  void AddMenuHandler(const std::string& name, MenuHandler handler);
+  virtual void AddMenuHandler(const std::string& name, MenuHandler handler);
 
   // Binds a method of the application's own class, given as the class provides it (not bound to an
   // object). The framework calls it on the application object, which must be of that class.
@@ -65,7 +73,7 @@ class Application : public std::enable_shared_from_this<Application> {
   // Runs the handler bound to `name`; false when none is bound or the handler did not handle it.
   bool HandleMenuCommand(const std::string& name);
 
-  // High-resolution display support. A terminal has no pixels, so the runtime's journal only notes it.
+  // High-resolution display support. A terminal has no pixels, so there is nothing to switch on.
   static void SetSupportsHiDPI(bool supports);
 
  private:
@@ -75,8 +83,8 @@ class Application : public std::enable_shared_from_this<Application> {
 
 // The desktop side of the application class.
 struct DesktopApplication {
-  // Support for the platform's dark appearance. A terminal keeps its own colours, so the runtime's
-  // journal only notes it.
+  // Support for the platform's dark appearance. A terminal keeps its own colours, so there is
+  // nothing to switch on.
   static void EnableDarkModeSupport();
 };
 

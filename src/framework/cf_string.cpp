@@ -1,7 +1,5 @@
 #include "framework/cf_string.h"
 
-#include <atomic>
-
 #include "framework/exceptions.h"
 
 namespace fw {
@@ -13,14 +11,14 @@ struct CFStringData {
 };
 
 namespace {
-std::atomic<std::int64_t> liveStrings{0};
-std::atomic<std::int64_t> madeStrings{0};
+std::int64_t liveStrings = 0;
+std::int64_t madeStrings = 0;
 }  // namespace
 
 CFStringRef StringToCFString(const std::string& text) {
   auto* string = new CFStringData{text};
-  liveStrings.fetch_add(1, std::memory_order_relaxed);
-  madeStrings.fetch_add(1, std::memory_order_relaxed);
+  ++liveStrings;
+  ++madeStrings;
   return string;
 }
 
@@ -28,7 +26,7 @@ void UnlockCFString(CFStringRef string) {
   // Releasing nothing is allowed and does nothing, as with the platform's own release calls.
   if (!string) return;
   delete string;
-  liveStrings.fetch_sub(1, std::memory_order_relaxed);
+  --liveStrings;
 }
 
 const std::string& CFStringText(CFStringRef string) {
@@ -36,7 +34,7 @@ const std::string& CFStringText(CFStringRef string) {
   return string->text;
 }
 
-std::int64_t LiveCFStringCount() { return liveStrings.load(std::memory_order_relaxed); }
-std::int64_t MadeCFStringCount() { return madeStrings.load(std::memory_order_relaxed); }
+std::int64_t LiveCFStringCount() { return liveStrings; }
+std::int64_t MadeCFStringCount() { return madeStrings; }
 
 }  // namespace fw

@@ -18,22 +18,16 @@ LoopState& Loop() {
   return loop;
 }
 
-void RaiseOpen(void* application) {
-  RuntimeNote("Event_Open");
-  static_cast<Application*>(application)->Event_Open();
-}
+void RaiseOpen(void* application) { static_cast<Application*>(application)->Event_Open(); }
 
-void RaiseClose(void* application) {
-  RuntimeNote("Event_Close");
-  static_cast<Application*>(application)->Event_Close();
-}
+void RaiseClose(void* application) { static_cast<Application*>(application)->Event_Close(); }
 
 void WaitForChoice(void* inputOpen) { *static_cast<bool*>(inputOpen) = CurrentFrontEnd().WaitForMenuChoice(); }
 
 // Runs one event through the exception wrapper and settles what escaped it. The first quit decides
 // the exit code; a quit while the application is already ending (from Close, say) changes nothing.
-void Dispatch(void (*event)(void*), void* argument) {
-  auto escaped = RuntimeExceptionHelper()(event, argument);
+void Dispatch(ExceptionHelper helper, void (*event)(void*), void* argument) {
+  auto escaped = helper(event, argument);
   if (!escaped) return;
   auto& loop = Loop();
   if (const auto* end = dynamic_cast<const EndException*>(escaped.get())) {
@@ -47,9 +41,10 @@ void Dispatch(void (*event)(void*), void* argument) {
 }  // namespace
 
 void RuntimeRun() {
-  RuntimeNote("RuntimeRun");
   auto application = GetAppObject();
   if (!application) throw NilObjectException("The event loop has no application object to run.");
+  const auto helper = RuntimeExceptionHelper();
+  if (!helper) throw NilObjectException("The event loop has no exception wrapper to run the events through.");
   auto& loop = Loop();
   loop = LoopState{true, false};
   // Whatever leaves the loop, it is no longer running afterwards.
@@ -58,30 +53,27 @@ void RuntimeRun() {
   } stop;
 
   CurrentFrontEnd().ShowMenuBar(application->MenuBar());
-  Dispatch(&RaiseOpen, application.get());
+  Dispatch(helper, &RaiseOpen, application.get());
   while (!loop.ending) {
     bool inputOpen = true;
-    Dispatch(&WaitForChoice, &inputOpen);
+    Dispatch(helper, &WaitForChoice, &inputOpen);
     // With the input gone the user can choose nothing more: the application ends as if quit.
     if (!inputOpen && !loop.ending) {
-      RuntimeNote("input ended");
       RuntimeSetExitStatus(0);
       loop.ending = true;
     }
   }
-  Dispatch(&RaiseClose, application.get());
+  Dispatch(helper, &RaiseClose, application.get());
 }
 
 void Quit(int exitCode) { throw EndException(exitCode); }
 
 void RuntimeTerminate() {
-  RuntimeNote("terminate");
   auto& loop = Loop();
   if (loop.running) loop.ending = true;
 }
 
 void ChooseMenuItem(const Ref<MenuItem>& item) {
-  RuntimeNote("Menu " + item->Name);
   if (item->Event_Action()) return;
   if (auto application = GetAppObject()) application->HandleMenuCommand(item->Name);
 }

@@ -8,9 +8,11 @@ class MenuItem;
 
 // The event loop: shows the application's menu bar, raises Open once, then carries out the menu
 // items the user chooses until the application ends, and raises Close. It returns when the
-// application has ended. Every event runs through the runtime's exception wrapper: a quit ends the
-// application with its code, any other RuntimeException goes to the default handling (exit status
-// 1) and ends the application too. Other exceptions pass on to the caller.
+// application has ended. Every event runs through the exception wrapper that start-up installed
+// (RuntimeSetExceptionHelper): a quit ends the application with its code, any other
+// RuntimeException goes to the default handling (exit status 1) and ends the application too.
+// Other exceptions pass on to the caller. Raises NilObjectException without an application object
+// or a wrapper.
 void RuntimeRun();
 
 // Ends the application with `exitCode`: raises EndException, so that nothing after the call runs;

@@ -34,6 +34,7 @@ class RecordingApp : public Application {
 
 Ref<RecordingApp> StartApp() {
   RuntimeInit();
+  RuntimeSetExceptionHelper(&CallFunctionWithExceptionHandling);
   auto app = New<RecordingApp>();
   RuntimeRegisterAppObject(app);
   return app;
@@ -135,9 +136,18 @@ TEST(EventLoop, TerminateEndsTheLoopAfterTheCurrentEvent) {
   EXPECT_EQ(RuntimeExit(), 0);
 }
 
-TEST(EventLoop, NeedsAnApplicationObject) {
+TEST(EventLoop, NeedsAnApplicationObjectAndAnExceptionWrapper) {
   RuntimeInit();
+  RuntimeSetExceptionHelper(&CallFunctionWithExceptionHandling);
   EXPECT_THROW(RuntimeRun(), NilObjectException);
+
+  // Without the wrapper that start-up installs, no event is raised at all.
+  testing_support::ScopedScriptedFrontEnd frontEnd;
+  RuntimeInit();
+  auto app = New<RecordingApp>();
+  RuntimeRegisterAppObject(app);
+  EXPECT_THROW(RuntimeRun(), NilObjectException);
+  EXPECT_TRUE(app->events.empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace fw {
 // an exception reaches the framework's default handling.
 class RuntimeException : public std::exception {
  public:
-  explicit RuntimeException(std::string message = "");
+  explicit RuntimeException(std::string message = "") : message_(std::move(message)) {}
   const std::string& Message() const { return message_; }
   virtual std::string ClassName() const { return "RuntimeException"; }
   const char* what() const noexcept override { return message_.c_str(); }

@@ -278,13 +278,11 @@ struct CachedCatalog {
   Catalog catalog;
 };
 
-std::mutex cacheMutex;
 std::map<std::filesystem::path, CachedCatalog> cache;
 
 // Gives the entry for `key` in the .po file at `path`, or nothing when there is no usable file or
 // no entry.
 std::optional<std::string> LookUp(const std::filesystem::path& path, const std::string& key) {
-  std::lock_guard lock(cacheMutex);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     cache.erase(path);
@@ -324,13 +322,9 @@ std::string SystemObject::GetLocalizedString(const std::string& key, const std::
   return defaultText;
 }
 
-void SystemObject::SetResourceFolder(const std::filesystem::path& folder) {
-  std::lock_guard lock(mutex_);
-  resourceFolder_ = folder;
-}
+void SystemObject::SetResourceFolder(const std::filesystem::path& folder) { resourceFolder_ = folder; }
 
 std::filesystem::path SystemObject::ResourceFolder() const {
-  std::lock_guard lock(mutex_);
   return resourceFolder_.empty() ? ExecutableFolder() : resourceFolder_;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "framework/ref.h"
@@ -39,7 +38,6 @@ class SystemObject {
   std::filesystem::path ResourceFolder() const;
 
  private:
-  mutable std::mutex mutex_;
   std::filesystem::path resourceFolder_;  // empty: the executable's folder
 };
 

@@ -4,7 +4,6 @@
 #include <pcre2.h>
 
 #include <deque>
-#include <mutex>
 #include <utility>
 
 #include "framework/exceptions.h"
@@ -58,7 +57,6 @@ class CompiledPatterns {
 
  private:
   static constexpr std::size_t kCapacity = 32;
-  std::mutex mutex_;
   std::deque<std::shared_ptr<const RegEx::Compiled>> patterns_;
 };
 
@@ -70,14 +68,12 @@ CompiledPatterns& SharedPatterns() {
 }  // namespace
 
 std::shared_ptr<const RegEx::Compiled> CompiledPatterns::Find(const std::string& pattern, bool caseSensitive) {
-  std::lock_guard lock(mutex_);
   for (const auto& compiled : patterns_)
     if (compiled->pattern == pattern && compiled->caseSensitive == caseSensitive) return compiled;
   return nullptr;
 }
 
 void CompiledPatterns::Keep(std::shared_ptr<const RegEx::Compiled> compiled) {
-  std::lock_guard lock(mutex_);
   if (patterns_.size() == kCapacity) patterns_.pop_front();
   patterns_.push_back(std::move(compiled));
 }

@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -18,23 +17,13 @@ struct RuntimeState {
   Ref<Application> application;
   int exitStatus = 0;
   bool failed = false;
-  bool initializersPerformed = false;
   ExceptionHelper helper = nullptr;
   std::vector<std::function<void()>> finalizers;
-  std::vector<ClassDescription> classes;
-  std::vector<std::string> journal;
 };
 
 RuntimeState& State() {
   static RuntimeState state;
   return state;
-}
-
-// Initialisers are registered during static initialisation, before any run, so they live apart
-// from the state that RuntimeInit resets.
-std::vector<std::function<void()>>& Initializers() {
-  static std::vector<std::function<void()>> initializers;
-  return initializers;
 }
 
 std::string Demangled(const char* name) {
@@ -48,7 +37,6 @@ std::string Demangled(const char* name) {
 void ReportFailure(const std::string& className, const std::string& message) {
   auto& state = State();
   state.failed = true;
-  RuntimeNote("UnhandledException " + className);
   DialogContent content;
   content.message = "An exception of class " + className + " was not handled. The application must quit.";
   content.explanation = message;
@@ -61,30 +49,14 @@ void ReportFailure(const std::string& className, const std::string& message) {
   }
 }
 
-const ClassDescription* FindClass(const std::string& name) {
-  const auto& classes = State().classes;
-  auto found = std::find_if(classes.begin(), classes.end(), [&](const ClassDescription& c) { return c.name == name; });
-  return found == classes.end() ? nullptr : &*found;
-}
-
 }  // namespace
 
-void RuntimeInit() {
-  State() = RuntimeState();
-  RuntimeNote("RuntimeInit");
-}
+void RuntimeInit() { State() = RuntimeState(); }
 
-void RuntimePerformInitializers() {
-  auto& state = State();
-  RuntimeNote("RuntimePerformInitializers");
-  if (state.initializersPerformed) return;
-  state.initializersPerformed = true;
-  for (const auto& initializer : Initializers()) initializer();
-}
+void RuntimePerformInitializers() {}
 
 void RuntimePerformFinalizers() {
   auto& state = State();
-  RuntimeNote("RuntimePerformFinalizers");
   // Taken out first, so that a finaliser that registers another cannot disturb the loop.
   auto finalizers = std::move(state.finalizers);
   state.finalizers.clear();
@@ -101,13 +73,7 @@ void RuntimePerformFinalizers() {
 
 int RuntimeExit() {
   const auto& state = State();
-  RuntimeNote("RuntimeExit");
   return state.failed ? 1 : state.exitStatus;
-}
-
-bool RuntimeAddInitializer(std::function<void()> initializer) {
-  Initializers().push_back(std::move(initializer));
-  return true;
 }
 
 void RuntimeAddFinalizer(std::function<void()> finalizer) { State().finalizers.push_back(std::move(finalizer)); }
@@ -128,36 +94,21 @@ Ref<RuntimeException> CallFunctionWithExceptionHandling(void (*function)(void*),
   return Ref<RuntimeException>();
 }
 
-void RuntimeSetExceptionHelper(ExceptionHelper helper) {
-  RuntimeNote("RuntimeSetExceptionHelper");
-  State().helper = helper;
-}
+void RuntimeSetExceptionHelper(ExceptionHelper helper) { State().helper = helper; }
 
-ExceptionHelper RuntimeExceptionHelper() {
-  auto helper = State().helper;
-  return helper ? helper : &CallFunctionWithExceptionHandling;
-}
+ExceptionHelper RuntimeExceptionHelper() { return State().helper; }
 
-void RuntimeInitExternalClasses() {
-  RuntimeNote("RuntimeInitExternalClasses");
-  // The framework's application class handles none of its events itself.
-  if (!FindClass("Application")) RuntimeRegisterClass({"Application", "", {}});
-}
+// The framework's classes are compiled in, so there is nothing to make known.
+void RuntimeInitExternalClasses() {}
 
-void InitPluginEntrypoints() {
-  // The plug-in classes are linked into the program, so there is nothing to resolve at run time.
-  RuntimeNote("InitPluginEntrypoints");
-}
+// The plug-in classes are linked into the program, so there is nothing to resolve at run time.
+void InitPluginEntrypoints() {}
 
 void RunFrameworkInitialization(void (*lateStartup)()) {
-  RuntimeNote("RunFrameworkInitialization");
   if (lateStartup) lateStartup();
 }
 
-void RuntimeRegisterAppObject(Ref<Application> application) {
-  RuntimeNote("RuntimeRegisterAppObject");
-  State().application = std::move(application);
-}
+void RuntimeRegisterAppObject(Ref<Application> application) { State().application = std::move(application); }
 
 Ref<Application> GetAppObject() { return State().application; }
 
@@ -178,7 +129,6 @@ void UnhandledException(std::exception_ptr exception) {
 void UnhandledException(const RuntimeException& exception) {
   if (const auto* end = dynamic_cast<const EndException*>(&exception)) {
     // A quit that was not taken by the event loop (during start-up, say) is still a quit.
-    RuntimeNote("UnhandledException EndException");
     RuntimeSetExitStatus(end->ExitCode());
     return;
   }
@@ -187,33 +137,10 @@ void UnhandledException(const RuntimeException& exception) {
 
 void RuntimeSetExitStatus(int status) { State().exitStatus = status; }
 
-void RuntimeRegisterClass(ClassDescription description) {
-  auto& classes = State().classes;
-  classes.erase(std::remove_if(classes.begin(), classes.end(),
-                               [&](const ClassDescription& c) { return c.name == description.name; }),
-                classes.end());
-  classes.push_back(std::move(description));
-}
-
-bool RuntimeIsEventHandled(const void* object, const std::string& className, const std::string& eventName,
-                            bool includeParents) {
+bool RuntimeIsEventHandled(const Application* object, const std::string& /*className*/, const std::string& eventName,
+                            bool /*includeParents*/) {
   if (!object) throw NilObjectException();
-  if (!FindClass(className) && !State().initializersPerformed) RuntimePerformInitializers();
-  // The depth bound keeps a mistaken parent chain that loops from hanging the lookup.
-  std::string name = className;
-  for (int depth = 0; depth < 64 && !name.empty(); ++depth) {
-    const auto* description = FindClass(name);
-    if (!description) return false;
-    const auto& handlers = description->eventHandlers;
-    if (std::find(handlers.begin(), handlers.end(), eventName) != handlers.end()) return true;
-    if (!includeParents) return false;
-    name = description->parent;
-  }
-  return false;
+  return object->HandlesEvent(eventName);
 }
-
-void RuntimeNote(const std::string& step) { State().journal.push_back(step); }
-
-const std::vector<std::string>& RuntimeJournal() { return State().journal; }
 
 }  // namespace fw

@@ -3,7 +3,6 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "framework/exceptions.h"
 #include "framework/ref.h"
@@ -15,11 +14,12 @@ class Application;
 // The runtime: what the program's start-up calls around its own steps, from the process entry to
 // the exit status. All of it runs on the main thread.
 
-// Resets the runtime for a new run: no application object, exit status 0, an empty journal and no
-// finalisers. The initialisers registered by the program stay.
+// Resets the runtime for a new run: no application object, no exception wrapper, exit status 0
+// and no finalisers.
 void RuntimeInit();
 
-// Runs the registered initialisers, each once per run.
+// The start-up step for the runtime's initialisers. The program's classes are compiled in and say
+// themselves which events they handle, so there is nothing to initialise.
 void RuntimePerformInitializers();
 
 // Runs the finalisers, the last registered first, then lets go of the application object. Each
@@ -30,8 +30,7 @@ void RuntimePerformFinalizers();
 // quit that ended the application, else 0.
 int RuntimeExit();
 
-// Initialisers are registered once per process (during static initialisation); finalisers per run.
-bool RuntimeAddInitializer(std::function<void()> initializer);
+// Registers `finalizer` to run at the end of this run; RuntimeInit forgets any not run.
 void RuntimeAddFinalizer(std::function<void()> finalizer);
 
 // The exception wrapper: calls `function(argument)`, gives back the RuntimeException that escaped
@@ -40,7 +39,8 @@ void RuntimeAddFinalizer(std::function<void()> finalizer);
 using ExceptionHelper = Ref<RuntimeException> (*)(void (*function)(void*), void* argument);
 Ref<RuntimeException> CallFunctionWithExceptionHandling(void (*function)(void*), void* argument);
 
-// The wrapper the event loop calls each event through. Without one, it uses the framework's own.
+// Installs the wrapper that the event loop calls each event through; the event loop cannot run
+// without one. The installed wrapper, or nullptr before the start-up installed one.
 void RuntimeSetExceptionHelper(ExceptionHelper helper);
 ExceptionHelper RuntimeExceptionHelper();
 
@@ -62,22 +62,11 @@ void UnhandledException(const RuntimeException& exception);
 // Sets the exit status of a quit; a failure already reported keeps the status at 1.
 void RuntimeSetExitStatus(int status);
 
-// What the runtime knows of a class: its name, its parent's name and the events it handles.
-struct ClassDescription {
-  std::string name;
-  std::string parent;
-  std::vector<std::string> eventHandlers;
-};
-void RuntimeRegisterClass(ClassDescription description);
-
-// Whether the class named `className` handles `eventName`; with `includeParents`, a handler of one
-// of its parent classes counts too. A class not known yet makes the initialisers run first.
-bool RuntimeIsEventHandled(const void* object, const std::string& className, const std::string& eventName,
+// Whether `object` handles the event `eventName`. The program's classes are compiled in, so the
+// object's class answers itself (Application::HandlesEvent), the handlers it inherits included:
+// that is what a caller asks with the object's own `className` and `includeParents` set, the one
+// question the program asks. Raises NilObjectException for Nil.
+bool RuntimeIsEventHandled(const Application* object, const std::string& className, const std::string& eventName,
                             bool includeParents);
-
-// The journal of this run: the runtime's steps and events in the order they happened, so that the
-// order of start-up can be seen from outside.
-void RuntimeNote(const std::string& step);
-const std::vector<std::string>& RuntimeJournal();
 
 }  // namespace fw

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/application.h"
 #include "tests/support/scripted_front_end.h"
 
 namespace fw {
@@ -88,26 +89,36 @@ TEST(Runtime, FinalizersRunLastFirstEvenAfterAFailingOne) {
   EXPECT_EQ(RuntimeExit(), 1);
 }
 
-TEST(Runtime, EventHandledFollowsTheParentsOnlyWhenAsked) {
-  RuntimeInit();
-  RuntimeInitExternalClasses();
-  RuntimeRegisterClass({"Base", "Application", {"Activate"}});
-  RuntimeRegisterClass({"Derived", "Base", {"Open"}});
-  int object = 0;
+// A class that handles Activate, and one derived from it that adds Open.
+class ActivatingApp : public Application {
+ public:
+  bool HandlesEvent(const std::string& eventName) const override { return eventName == "Activate"; }
+};
+class OpeningApp : public ActivatingApp {
+ public:
+  bool HandlesEvent(const std::string& eventName) const override {
+    return eventName == "Open" || ActivatingApp::HandlesEvent(eventName);
+  }
+};
+
+TEST(Runtime, EventHandledIsWhatTheObjectsClassHandlesWithItsParents) {
+  const Application plain;
+  const OpeningApp derived;
   struct Case {
+    const Application* object;
     const char* className;
     const char* event;
-    bool includeParents;
     bool handled;
   };
   const Case cases[] = {
-      {"Derived", "Open", true, true},    {"Derived", "Activate", true, true}, {"Derived", "Activate", false, false},
-      {"Derived", "Close", true, false},  {"Unknown", "Open", true, false},
+      {&derived, "OpeningApp", "Open", true},
+      {&derived, "OpeningApp", "Activate", true},  // from its parent
+      {&derived, "OpeningApp", "Close", false},
+      {&plain, "Application", "Open", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(RuntimeIsEventHandled(&object, c.className, c.event, c.includeParents), c.handled)
-        << c.className << " " << c.event << " " << c.includeParents;
-  EXPECT_THROW(RuntimeIsEventHandled(nullptr, "Derived", "Open", true), NilObjectException);
+    EXPECT_EQ(RuntimeIsEventHandled(c.object, c.className, c.event, true), c.handled) << c.className << " " << c.event;
+  EXPECT_THROW(RuntimeIsEventHandled(nullptr, "OpeningApp", "Open", true), NilObjectException);
 }
 
 }  // namespace

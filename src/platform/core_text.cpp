@@ -1,7 +1,6 @@
 #include "platform/core_text.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -18,7 +17,6 @@ struct CFURLData {
 namespace {
 
 struct State {
-  std::mutex mutex;
   std::unordered_map<const CFURLData*, std::unique_ptr<CFURLData>> live;
   std::vector<CoreTextCall> calls;
   std::int64_t created = 0;
@@ -30,16 +28,11 @@ State& Shared() {
   return state;
 }
 
-void Record(CoreTextCall call) {
-  auto& state = Shared();
-  std::lock_guard lock(state.mutex);
-  state.calls.push_back(std::move(call));
-}
+void Record(CoreTextCall call) { Shared().calls.push_back(std::move(call)); }
 
 // The path of a URL the caller holds; a pointer that is no live URL is the caller's fault.
 std::string LivePath(CFURLRef url, const char* function) {
   auto& state = Shared();
-  std::lock_guard lock(state.mutex);
   auto it = state.live.find(url);
   if (it == state.live.end()) {
     throw fw::RuntimeException(std::string(function) + " was given a URL that was never made or is already released.");
@@ -65,15 +58,10 @@ bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, voi
   // The call is recorded before the registry is asked, so that it is seen even when the registry
   // raises.
   auto& state = Shared();
-  std::size_t index;
-  {
-    std::lock_guard lock(state.mutex);
-    state.calls.push_back(call);
-    index = state.calls.size() - 1;
-  }
+  state.calls.push_back(call);
+  const std::size_t index = state.calls.size() - 1;
   if (!url || !fontScope) return false;
   const auto outcome = registering ? RegisterFontFile(call.path, *fontScope) : UnregisterFontFile(call.path, *fontScope);
-  std::lock_guard lock(state.mutex);
   if (index < state.calls.size()) state.calls[index].succeeded = outcome.succeeded;
   return outcome.succeeded;
 }
@@ -92,7 +80,6 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
   auto url = std::make_unique<CFURLData>(CFURLData{call.path, isDirectory});
   CFURLRef handle = url.get();
   auto& state = Shared();
-  std::lock_guard lock(state.mutex);
   state.live.emplace(handle, std::move(url));
   ++state.created;
   call.succeeded = true;
@@ -102,7 +89,6 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
 
 void CFRelease(const void* object) {
   auto& state = Shared();
-  std::lock_guard lock(state.mutex);
   auto it = state.live.find(static_cast<CFURLRef>(object));
   CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end(),
                     fw::LiveCFStringCount()};
@@ -127,29 +113,13 @@ bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, vo
 
 std::string CFURLPath(CFURLRef url) { return LivePath(url, "CFURLPath"); }
 
-std::vector<CoreTextCall> RecordedCoreTextCalls() {
-  auto& state = Shared();
-  std::lock_guard lock(state.mutex);
-  return state.calls;
-}
+std::vector<CoreTextCall> RecordedCoreTextCalls() { return Shared().calls; }
 
-void ClearRecordedCoreTextCalls() {
-  auto& state = Shared();
-  std::lock_guard lock(state.mutex);
-  state.calls.clear();
-}
+void ClearRecordedCoreTextCalls() { Shared().calls.clear(); }
 
-std::int64_t CreatedURLCount() {
-  auto& state = Shared();
-  std::lock_guard lock(state.mutex);
-  return state.created;
-}
+std::int64_t CreatedURLCount() { return Shared().created; }
 
-std::int64_t ReleasedURLCount() {
-  auto& state = Shared();
-  std::lock_guard lock(state.mutex);
-  return state.released;
-}
+std::int64_t ReleasedURLCount() { return Shared().released; }
 
 }  // namespace platform
 

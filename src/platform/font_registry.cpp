@@ -6,9 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -22,16 +20,12 @@ namespace {
 // The registration order stamp: the wall clock in nanoseconds, so that stamps made by different
 // processes compare, and never below one this process has already given.
 std::uint64_t NextOrder(std::uint64_t atLeast) {
-  static std::atomic<std::uint64_t> last{0};
+  static std::uint64_t last = 0;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t stamp = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
-  stamp = std::max(stamp, atLeast);
-  std::uint64_t previous = last.load();
-  while (true) {
-    std::uint64_t next = std::max(stamp, previous + 1);
-    if (last.compare_exchange_weak(previous, next)) return next;
-  }
+  last = std::max({stamp, atLeast, last + 1});
+  return last;
 }
 
 std::uint64_t LargestOrder(const std::vector<RegisteredFont>& entries) {
@@ -100,7 +94,6 @@ struct ScopeIndex {
 
 // The process scope lives in memory, indexed like the others, and goes with the process.
 struct ProcessRegistry {
-  std::mutex mutex;
   ScopeIndex index;
 };
 
@@ -114,7 +107,6 @@ ProcessRegistry& Process() {
 void Change(FontScope scope, const std::function<void(RegistryEdit&)>& change) {
   if (scope == FontScope::Process) {
     auto& process = Process();
-    std::lock_guard lock(process.mutex);
     RegistryEdit edit(process.index.entries);
     change(edit);
     if (edit.changed()) process.index.Rebuild(std::move(process.index.entries));
@@ -242,9 +234,7 @@ RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope)
 
 std::vector<RegisteredFont> RegisteredFonts(FontScope scope) {
   if (scope == FontScope::Process) {
-    auto& process = Process();
-    std::lock_guard lock(process.mutex);
-    return process.index.entries;
+    return Process().index.entries;
   }
   return RegistryFile(RegistryFilePath(scope)).Read();
 }
@@ -259,19 +249,15 @@ std::filesystem::path RegistryFilePath(FontScope scope) {
 }
 
 std::optional<RegisteredFont> FindRegisteredFont(const std::string& postScriptName) {
-  static std::mutex mutex;
   static ScopeIndex session, persistent;
-  std::lock_guard lock(mutex);
   session.Refresh(RegistryFilePath(FontScope::Session));
   persistent.Refresh(RegistryFilePath(FontScope::Persistent));
 
   std::vector<const RegisteredFont*> found;
   session.Collect(postScriptName, found);
   persistent.Collect(postScriptName, found);
-  // The process scope is read from memory; its lock is held until the answer has been copied.
-  auto& process = Process();
-  std::lock_guard processLock(process.mutex);
-  process.index.Collect(postScriptName, found);
+  // The process scope is read from memory.
+  Process().index.Collect(postScriptName, found);
 
   std::sort(found.begin(), found.end(), [](const RegisteredFont* a, const RegisteredFont* b) { return a->order > b->order; });
   // A registered file that has gone serves nothing any more; the next most recent one may.

@@ -107,6 +107,7 @@ TEST(ObjcRuntime, TerminateEndsTheEventLoop) {
   auto frontEnd = std::make_shared<WaitingFrontEnd>();
   fw::SetFrontEnd(frontEnd);
   fw::RuntimeInit();
+  fw::RuntimeSetExceptionHelper(&fw::CallFunctionWithExceptionHandling);
   auto app = fw::New<TerminatingApp>();
   fw::RuntimeRegisterAppObject(app);
   fw::RuntimeRun();

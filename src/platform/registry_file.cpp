@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -38,13 +37,11 @@ struct KnownVersion {
   std::vector<std::string> lines;  // each entry's line in the file
 };
 
-std::mutex knownVersionsMutex;
 std::map<std::string, KnownVersion> knownVersions;
 
 // The entries of `file` as this process knows them, taken out of the cache, when `current` is
 // still the version it knows.
 std::optional<KnownVersion> TakeKnownVersion(const std::filesystem::path& file, const RegistryVersion& current) {
-  std::lock_guard lock(knownVersionsMutex);
   auto found = knownVersions.find(file.string());
   if (found == knownVersions.end()) return std::nullopt;
   std::optional<KnownVersion> version;
@@ -54,7 +51,6 @@ std::optional<KnownVersion> TakeKnownVersion(const std::filesystem::path& file, 
 }
 
 void KeepKnownVersion(const std::filesystem::path& file, KnownVersion version) {
-  std::lock_guard lock(knownVersionsMutex);
   knownVersions[file.string()] = std::move(version);
 }
 
