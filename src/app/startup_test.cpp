@@ -125,8 +125,7 @@ TEST_F(StartupTest, AnExceptionThatEscapesTheEventLoopReachesTheDefaultHandlingO
 TEST_F(StartupTest, EachCloseSendsOneTerminateToTheSharedApplicationAsItsOwnSender) {
   platform::ClearMessageSendLog();
   Start([] { return fw::New<App>(); });
-  const auto shared = platform::objc_msgSend(platform::NSClassFromString("NSApplication"),
-                                             platform::sel_registerName("sharedApplication"));
+  const auto shared = platform::SharedApplication();
   auto terminates = [&] {
     std::vector<platform::MessageSend> found;
     for (const auto& send : platform::MessageSendLog())

@@ -49,10 +49,7 @@ void ShowAlertQuit(const std::string& message, const std::string& explanation, f
 
 void BringFrontmostMe() {
   auto activateSelector = platform::sel_registerName("activateIgnoringOtherApps:");
-  auto sharedApplicationSelector = platform::sel_registerName("sharedApplication");
-  auto applicationClass = platform::NSClassFromString("NSApplication");
-  auto sharedApplication = platform::objc_msgSend(applicationClass, sharedApplicationSelector);
-  platform::objc_msgSend(sharedApplication, activateSelector, platform::YES);
+  platform::objc_msgSend(platform::SharedApplication(), activateSelector, platform::YES);
 }
 
 }  // namespace General

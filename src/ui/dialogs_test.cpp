@@ -23,8 +23,7 @@ class ActivationCheckingFrontEnd : public testing_support::ScriptedFrontEnd {
  public:
   std::optional<std::size_t> ShowDialog(const fw::DialogContent& content) override {
     const auto& log = platform::MessageSendLog();
-    const auto shared = platform::objc_msgSend(platform::NSClassFromString("NSApplication"),
-                                               platform::sel_registerName("sharedApplication"));
+    const auto shared = platform::SharedApplication();
     // The look-up of the shared application just now is the last send; the one before it counts.
     activatedJustBefore.push_back(log.size() >= 2 && log[log.size() - 2].selector == "activateIgnoringOtherApps:" &&
                                   log[log.size() - 2].receiver == shared &&

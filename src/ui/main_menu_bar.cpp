@@ -62,8 +62,7 @@ void App::localizeAboutMenu() {
 }
 
 bool App::AppAbout_Action() {
-  auto applicationClass = platform::NSClassFromString("NSApplication");
-  auto sharedApplication = platform::objc_msgSend(applicationClass, platform::sel_registerName("sharedApplication"));
+  auto sharedApplication = platform::SharedApplication();
   platform::objc_msgSend(sharedApplication, platform::sel_registerName("orderFrontStandardAboutPanel:"), platform::nil);
   return true;
 }
