@@ -78,6 +78,8 @@ void NewAppInstance() {
   fw::RuntimeRegisterAppObject(app);
 }
 
+void ApplicationAddMenuHandlers() { TheApp()->AddMenuHandler("AppAbout", &App::AppAbout_Action); }
+
 void LateStartup() {}
 
 void SetAppFactory(std::function<fw::Ref<App>()> factory) { AppFactory() = std::move(factory); }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_peer.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 #include "ui/main_menu_bar.h"

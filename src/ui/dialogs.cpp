@@ -1,6 +1,5 @@
 #include "ui/dialogs.h"
 
-#include "app/app.h"
 #include "framework/event_loop.h"
 #include "framework/message_dialog.h"
 #include "platform/objc_runtime.h"
@@ -14,7 +13,7 @@ fw::Ref<fw::MessageDialogButton> Show(fw::MessageDialog& dialog, const fw::Ref<f
 
 }  // namespace
 
-bool App::ShowAlertYesNo(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent) {
+bool ShowYesNoQuestion(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent) {
   auto dialog = fw::New<fw::MessageDialog>();
   dialog->Icon = 0;
   dialog->ActionButton()->Caption = Localized::kRun("");
