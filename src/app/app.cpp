@@ -14,9 +14,7 @@ void App::Event_Close() { TheApp()->terminate(); }
 void App::terminate() {
   // The shared application is told to terminate with itself as the sender, as the platform's own
   // Quit command does. Nothing is read back.
-  auto sharedApplicationSelector = platform::sel_registerName("sharedApplication");
-  auto applicationClass = platform::NSClassFromString("NSApplication");
-  auto sharedApplication = platform::objc_msgSend(applicationClass, sharedApplicationSelector);
+  auto sharedApplication = platform::SharedApplication();
   auto terminateSelector = platform::sel_registerName("terminate:");
   platform::objc_msgSend(sharedApplication, terminateSelector, sharedApplication);
 }

@@ -11,9 +11,9 @@ class FolderItem;
 class Window;
 }  // namespace fw
 
-// The application object. Its members live in the folder of the work they do: the Open flow and
-// the run in src/app, the dialogs and the About item in src/ui, the scan and the activation test
-// in src/fonts.
+// The application object. The Open flow and the run are its own work; its members for the scan
+// and the activation test, the question dialog and the About item are short forwarders (in
+// app_forwarders.cpp) to free functions of src/fonts and src/ui, which know nothing of App.
 class App : public fw::Application {
  public:
   App();
@@ -28,11 +28,10 @@ class App : public fw::Application {
   bool HandlesEvent(const std::string& eventName) const override;
 
  private:
-  friend struct AppTestPeer;  // the tests reach the private members through it
+  friend struct AppTestPeer;  // src/app's tests reach the private members through it
 
   bool IsEventImplemented(const std::string& eventName);
   void GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> folder);
-  void TestFontFile(fw::Ref<fw::FolderItem> file);  // the name test, then the activation test
   void localizeAboutMenu();
   void Run();
   bool ShowAlertYesNo(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent);

@@ -10,11 +10,14 @@
 #include "framework/background_task.h"
 #include "framework/folder_item.h"
 #include "framework/text.h"
+#include "platform/glyphs_temp_folder.h"
 #include "text/localized.h"
 #include "ui/dialogs.h"
 
 void App::Run() {
-  auto temp = fw::SpecialFolder::ApplicationData()->Child("Glyphs 3", true)->Child("Temp", true);
+  auto temp = fw::SpecialFolder::ApplicationData()
+                  ->Child(platform::kGlyphsFolderName, true)
+                  ->Child(platform::kGlyphsTempFolderName, true);
   if (!temp || !temp->Exists()) {
     General::ShowAlertQuit(Localized::The_Temp_folder_did_not_exist(""),
                            Localized::Log_out_if_the_test_installed_fonts_are_still_activated(""), nullptr);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_test_peer.h"
 #include "framework/background_task.h"
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/font_registry.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"

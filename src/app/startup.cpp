@@ -79,6 +79,8 @@ void NewAppInstance() {
   fw::RuntimeRegisterAppObject(app);
 }
 
+void ApplicationAddMenuHandlers() { TheApp()->AddMenuHandler("AppAbout", &App::AppAbout_Action); }
+
 void LateStartup() {}
 
 void SetAppFactory(std::function<fw::Ref<App>()> factory) { AppFactory() = std::move(factory); }

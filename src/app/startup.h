@@ -26,6 +26,10 @@ void InitFileTypes();
 // registers it with the framework, in this order.
 void NewAppInstance();
 
+// Binds App::AppAbout_Action to the menu item named "AppAbout". Runs after NewAppInstance, as it
+// reaches the application object through its accessor.
+void ApplicationAddMenuHandlers();
+
 // The framework's late start-up callback; there is nothing to do so late.
 void LateStartup();
 

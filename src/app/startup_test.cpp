@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_test_peer.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 #include "ui/main_menu_bar.h"
@@ -185,8 +185,7 @@ TEST_F(StartupTest, AnExceptionThatEscapesTheEventLoopReachesTheDefaultHandlingO
 TEST_F(StartupTest, EachCloseSendsOneTerminateToTheSharedApplicationAsItsOwnSender) {
   platform::ClearMessageSendLog();
   Start([] { return fw::New<App>(); });
-  const auto shared = platform::objc_msgSend(platform::NSClassFromString("NSApplication"),
-                                             platform::sel_registerName("sharedApplication"));
+  const auto shared = platform::SharedApplication();
   auto terminates = [&] {
     std::vector<platform::MessageSend> found;
     for (const auto& send : platform::MessageSendLog())

@@ -1,8 +1,7 @@
-// App::IsActivated: whether the system serves a font from this very file now.
+#include "fonts/activation.h"
 
 #include <string>
 
-#include "app/app.h"
 #include "framework/folder_item.h"
 #include "framework/shell.h"
 #include "framework/text.h"
@@ -20,7 +19,7 @@ constexpr int kCaseSensitiveComparison = 1;
 
 }  // namespace
 
-bool App::IsActivated(fw::Ref<fw::FolderItem> file) {
+bool IsFontFileActivated(const fw::Ref<fw::FolderItem>& file) {
   auto shell = fw::New<fw::Shell>();
   const std::string command = "mdls " + file->ShellPath();
   shell->Execute(command);

@@ -1,15 +1,15 @@
+#include "fonts/activation.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "framework/folder_item.h"
 #include "framework/regex.h"
 #include "platform/font_registry.h"
 #include "regex/regex_tools.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/fake_mdls.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
@@ -39,7 +39,7 @@ class ActivationTest : public ::testing::Test {
     return path;
   }
 
-  bool IsActivated(const fs::path& path) { return AppTestPeer::IsActivated(*app_, Item(path)); }
+  bool IsActivated(const fs::path& path) { return IsFontFileActivated(Item(path)); }
 
   ~ActivationTest() override {
     // No outcome of the test is ever shown to the user.
@@ -48,7 +48,6 @@ class ActivationTest : public ::testing::Test {
 
   RegistrySandbox sandbox_;
   testing_support::ScopedScriptedFrontEnd frontEnd_;
-  fw::Ref<App> app_ = fw::New<App>();
 };
 
 // The listing of a font file in the shape mdls prints it, with the PostScript names given.

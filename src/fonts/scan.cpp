@@ -1,11 +1,10 @@
-// App::GetAllActivatedTempFonts: the depth-first walk of the Temp folder.
+#include "fonts/scan.h"
 
 #include <cstddef>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "app/app.h"
 #include "framework/background_task.h"
 #include "framework/folder_item.h"
 #include "framework/text.h"
@@ -18,6 +17,12 @@ bool HasFontExtension(const std::string& name) {
   return fw::TextEquals(ending, ".otf") || fw::TextEquals(ending, ".ttf");
 }
 
+// The name test first: the activation test runs a tool, so only candidates get it.
+void TestFontFile(const fw::Ref<fw::FolderItem>& file, std::vector<fw::Ref<fw::FolderItem>>& fonts,
+                  const FontFileTest& isActivated) {
+  if (!HasFontExtension(file->Name())) return;
+  if (isActivated(file)) fonts.push_back(file);
+}
 
 // The folders on the way from the walk's starting folder to the folder being listed now, each with
 // its listing and how far the walk has come in it. The walk keeps them itself rather than on the
@@ -65,9 +70,10 @@ class FoldersBeingWalked {
 // Depth first: everything below a sub-folder is handled where that folder stands in the listing.
 // The yield point comes after each item of a listing, after a sub-folder's whole walk for a
 // sub-folder, and never after the starting folder itself.
-void App::GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> item) {
+void AppendActivatedFontFiles(const fw::Ref<fw::FolderItem>& item, std::vector<fw::Ref<fw::FolderItem>>& fonts,
+                              const FontFileTest& isActivated) {
   if (!item->Directory()) {
-    TestFontFile(item);
+    TestFontFile(item, fonts, isActivated);
     return;
   }
   FoldersBeingWalked walk;
@@ -82,13 +88,8 @@ void App::GetAllActivatedTempFonts(fw::Ref<fw::FolderItem> item) {
     if (child->Directory()) {
       if (walk.Enter(child)) continue;  // its pass ends when its walk does
     } else {
-      TestFontFile(child);
+      TestFontFile(child, fonts, isActivated);
     }
     fw::RuntimeBackgroundTask();
   }
-}
-
-void App::TestFontFile(fw::Ref<fw::FolderItem> file) {
-  if (!HasFontExtension(file->Name())) return;
-  if (IsActivated(file)) TheApp()->Fonts.push_back(file);
 }

@@ -1,3 +1,5 @@
+#include "fonts/scan.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "fonts/activation.h"
 #include "framework/background_task.h"
 #include "framework/exceptions.h"
 #include "framework/folder_item.h"
-#include "framework/runtime.h"
 #include "platform/font_registry.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/fake_mdls.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/forked_check.h"
@@ -34,20 +34,16 @@ using Paths = std::vector<std::string>;
 
 fw::Ref<fw::FolderItem> Item(const fs::path& path) { return fw::New<fw::FolderItem>(path.string()); }
 
-// The scan runs on the application object that the accessor gives, with a real font registry in a
-// sandbox and the real mdls; each test that must see which files were examined adds a recording
-// fake mdls in front of it.
+// The scan runs with the real activation test, a real font registry in a sandbox and the real
+// mdls; each test that must see which files were examined adds a recording fake mdls in front of it.
 class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
-    fw::RuntimeInit();
-    fw::RuntimeRegisterAppObject(app_);
     // Each yield point notes how many files had been found by then.
     fw::SetBackgroundTaskHook([this] { yields_.push_back(Fonts().size()); });
   }
   ~ScanTest() override {
     fw::SetBackgroundTaskHook(nullptr);
-    fw::RuntimeInit();  // lets go of the application object
     EXPECT_TRUE(frontEnd_->dialogs().empty());
   }
 
@@ -72,8 +68,8 @@ class ScanTest : public ::testing::Test {
     return Temp() / relative;
   }
 
-  void Scan(const fs::path& item) { AppTestPeer::GetAllActivatedTempFonts(*app_, Item(item)); }
-  std::vector<fw::Ref<fw::FolderItem>>& Fonts() { return AppTestPeer::Fonts(*app_); }
+  void Scan(const fs::path& item) { AppendActivatedFontFiles(Item(item), fonts_, IsFontFileActivated); }
+  std::vector<fw::Ref<fw::FolderItem>>& Fonts() { return fonts_; }
   Paths Found() {
     Paths paths;
     for (const auto& font : Fonts()) paths.push_back(font->NativePath());
@@ -87,7 +83,7 @@ class ScanTest : public ::testing::Test {
 
   testing_support::RegistrySandbox sandbox_;
   testing_support::ScopedScriptedFrontEnd frontEnd_;
-  fw::Ref<App> app_ = fw::New<App>();
+  std::vector<fw::Ref<fw::FolderItem>> fonts_;
   std::vector<std::size_t> yields_;
   int fontCount_ = 0;
 };

@@ -18,7 +18,7 @@ class ApplicationClass : public Object {
   std::string Description() const override { return "NSApplication"; }
 };
 
-class SharedApplication : public Object {
+class SharedApplicationObject : public Object {
  public:
   std::string Description() const override { return "<NSApplication: shared application>"; }
 };
@@ -29,8 +29,8 @@ ApplicationClass& TheApplicationClass() {
   return *theClass;
 }
 
-SharedApplication& TheSharedApplication() {
-  static SharedApplication* shared = new SharedApplication();
+SharedApplicationObject& TheSharedApplication() {
+  static SharedApplicationObject* shared = new SharedApplicationObject();
   return *shared;
 }
 
@@ -74,6 +74,12 @@ SEL sel_registerName(const std::string& name) {
   static std::map<std::string, Selector> selectors;
   auto [found, inserted] = selectors.try_emplace(name, Selector{name});
   return &found->second;
+}
+
+id SharedApplication() {
+  auto sharedApplicationSelector = sel_registerName("sharedApplication");
+  auto applicationClass = NSClassFromString("NSApplication");
+  return objc_msgSend(applicationClass, sharedApplicationSelector);
 }
 
 id objc_msgSend(id receiver, SEL sel) {

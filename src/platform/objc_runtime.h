@@ -49,6 +49,11 @@ id objc_msgSend(id receiver, SEL sel);
 id objc_msgSend(id receiver, SEL sel, id argument);
 id objc_msgSend(id receiver, SEL sel, BOOL argument);
 
+// The shared application, obtained as the program does before each message it sends it: the
+// selector `sharedApplication` is registered, the class NSApplication looked up by name, and the
+// class sent `sharedApplication`. Nothing is cached, so every call makes the one send again.
+id SharedApplication();
+
 class UnrecognizedSelectorException : public fw::RuntimeException {
  public:
   using fw::RuntimeException::RuntimeException;

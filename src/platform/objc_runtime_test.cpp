@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <variant>
 
 #include "framework/application.h"
 #include "framework/event_loop.h"
@@ -13,18 +14,24 @@
 namespace platform {
 namespace {
 
-id SharedApplication() { return objc_msgSend(NSClassFromString("NSApplication"), sel_registerName("sharedApplication")); }
-
 TEST(ObjcRuntime, KnowsOneClassWithOneSharedApplicationAndInternsSelectors) {
   EXPECT_EQ(NSClassFromString("NSWorkspace"), nil);
   EXPECT_EQ(NSClassFromString("nsapplication"), nil);
   ASSERT_NE(NSClassFromString("NSApplication"), nil);
   EXPECT_EQ(sel_registerName("terminate:"), sel_registerName(std::string("terminate") + ":"));
   EXPECT_NE(sel_registerName("terminate:"), sel_registerName("terminate"));
+  ClearMessageSendLog();
   id shared = SharedApplication();
   ASSERT_NE(shared, nil);
   EXPECT_NE(shared, NSClassFromString("NSApplication"));
   EXPECT_EQ(SharedApplication(), shared);
+  // Each look-up is one send of `sharedApplication` to the class, without an argument.
+  ASSERT_EQ(MessageSendLog().size(), 2u);
+  for (const auto& send : MessageSendLog()) {
+    EXPECT_EQ(send.receiver, NSClassFromString("NSApplication"));
+    EXPECT_EQ(send.selector, "sharedApplication");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(send.argument));
+  }
 }
 
 TEST(ObjcRuntime, ASendToNilDoesNothingAndGivesNil) {

@@ -1,6 +1,5 @@
 #include "ui/dialogs.h"
 
-#include "app/app.h"
 #include "framework/event_loop.h"
 #include "framework/message_dialog.h"
 #include "platform/objc_runtime.h"
@@ -14,7 +13,7 @@ fw::Ref<fw::MessageDialogButton> Show(fw::MessageDialog& dialog, const fw::Ref<f
 
 }  // namespace
 
-bool App::ShowAlertYesNo(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent) {
+bool ShowYesNoQuestion(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent) {
   auto dialog = fw::New<fw::MessageDialog>();
   dialog->Icon = 0;
   dialog->ActionButton()->Caption = Localized::kRun("");
@@ -49,10 +48,7 @@ void ShowAlertQuit(const std::string& message, const std::string& explanation, f
 
 void BringFrontmostMe() {
   auto activateSelector = platform::sel_registerName("activateIgnoringOtherApps:");
-  auto sharedApplicationSelector = platform::sel_registerName("sharedApplication");
-  auto applicationClass = platform::NSClassFromString("NSApplication");
-  auto sharedApplication = platform::objc_msgSend(applicationClass, sharedApplicationSelector);
-  platform::objc_msgSend(sharedApplication, activateSelector, platform::YES);
+  platform::objc_msgSend(platform::SharedApplication(), activateSelector, platform::YES);
 }
 
 }  // namespace General

@@ -7,8 +7,11 @@
 
 // The program's two message dialogs share their build: icon 0, the message and the explanation
 // unchanged, the alternate button hidden, the application brought to the front right before the
-// dialog is shown, within `parent` when one is given. The question with "Run" and "Don’t Run" is
-// App::ShowAlertYesNo (in dialogs.cpp).
+// dialog is shown, within `parent` when one is given.
+
+// Asks `message` with the two buttons "Run" and "Don’t Run" and gives true only when the user
+// pressed "Run"; any other button, or none, gives false. It never quits.
+bool ShowYesNoQuestion(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent);
 
 namespace General {
 

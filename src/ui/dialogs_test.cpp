@@ -11,7 +11,6 @@
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 
@@ -23,8 +22,7 @@ class ActivationCheckingFrontEnd : public testing_support::ScriptedFrontEnd {
  public:
   std::optional<std::size_t> ShowDialog(const fw::DialogContent& content) override {
     const auto& log = platform::MessageSendLog();
-    const auto shared = platform::objc_msgSend(platform::NSClassFromString("NSApplication"),
-                                               platform::sel_registerName("sharedApplication"));
+    const auto shared = platform::SharedApplication();
     // The look-up of the shared application just now is the last send; the one before it counts.
     activatedJustBefore.push_back(log.size() >= 2 && log[log.size() - 2].selector == "activateIgnoringOtherApps:" &&
                                   log[log.size() - 2].receiver == shared &&
@@ -45,7 +43,7 @@ class DialogsTest : public ::testing::Test {
   ~DialogsTest() override { fw::SetFrontEnd(nullptr); }
 
   bool Ask(const std::string& message, const std::string& explanation, fw::Ref<fw::Window> parent = nullptr) {
-    return AppTestPeer::ShowAlertYesNo(*app_, message, explanation, parent);
+    return ShowYesNoQuestion(message, explanation, parent);
   }
 
   // Runs ShowAlertQuit and gives the exit code of the quit it requested, or nothing when it came back.
@@ -61,7 +59,6 @@ class DialogsTest : public ::testing::Test {
 
   testing_support::ScopedLanguage english_{std::nullopt};
   std::shared_ptr<ActivationCheckingFrontEnd> frontEnd_ = std::make_shared<ActivationCheckingFrontEnd>();
-  fw::Ref<App> app_ = fw::New<App>();
 };
 
 TEST_F(DialogsTest, BothDialogsAreBuiltAsConfigured) {

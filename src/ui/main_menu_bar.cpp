@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "framework/folder_item.h"
 #include "framework/text.h"
 #include "platform/objc_runtime.h"
 #include "text/localized.h"
@@ -47,23 +45,15 @@ fw::Ref<MainMenuBar> TheMainMenuBar() {
   return menuBar;
 }
 
-fw::Ref<fw::ApplicationMenuItem> AppAbout() {
-  return fw::Cast<fw::ApplicationMenuItem>(TheApp()->MenuBar()->Lookup("AppAbout"));
+fw::Ref<fw::ApplicationMenuItem> AppAbout(const fw::Ref<fw::MenuBar>& menuBar) {
+  return fw::Cast<fw::ApplicationMenuItem>(menuBar->Lookup("AppAbout"));
 }
 
-void ApplicationAddMenuHandlers() { TheApp()->AddMenuHandler("AppAbout", &App::AppAbout_Action); }
-
-void App::localizeAboutMenu() {
-  // Made from the file name every time, never from the item's current text.
-  const std::string name = TheApp()->ExecutableFile()->Name();
-  const std::string lang = Localized::kLang("");
-  const std::string label = fw::TextEquals(lang, "ja") ? name + " \u306B\u3064\u3044\u3066" : "About " + name;
-  AppAbout()->Text = label;
+std::string AboutMenuLabel(const std::string& executableName, const std::string& lang) {
+  return fw::TextEquals(lang, "ja") ? executableName + " \u306B\u3064\u3044\u3066" : "About " + executableName;
 }
 
-bool App::AppAbout_Action() {
-  auto applicationClass = platform::NSClassFromString("NSApplication");
-  auto sharedApplication = platform::objc_msgSend(applicationClass, platform::sel_registerName("sharedApplication"));
+void ShowStandardAboutPanel() {
+  auto sharedApplication = platform::SharedApplication();
   platform::objc_msgSend(sharedApplication, platform::sel_registerName("orderFrontStandardAboutPanel:"), platform::nil);
-  return true;
 }

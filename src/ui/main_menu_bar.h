@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "framework/menu.h"
 #include "framework/ref.h"
 
@@ -20,8 +22,13 @@ class MainMenuBar : public fw::MenuBar {
 // class's own name).
 fw::Ref<MainMenuBar> TheMainMenuBar();
 
-// The About item of the application's current menu bar, found by name anywhere in its tree.
-fw::Ref<fw::ApplicationMenuItem> AppAbout();
+// The About item of `menuBar` (the application's current one), found by name anywhere in its tree.
+fw::Ref<fw::ApplicationMenuItem> AppAbout(const fw::Ref<fw::MenuBar>& menuBar);
 
-// Binds App::AppAbout_Action to the menu item named "AppAbout". A start-up step.
-void ApplicationAddMenuHandlers();
+// The About item's label for the application's file name in the language `lang` (a code such as
+// "en" or "ja"): "About " and the name, or in Japanese the name and " について".
+std::string AboutMenuLabel(const std::string& executableName, const std::string& lang);
+
+// Shows the platform's standard About panel: the shared application is sent
+// `orderFrontStandardAboutPanel:` with no sender.
+void ShowStandardAboutPanel();

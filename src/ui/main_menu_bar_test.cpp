@@ -5,11 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startup.h"
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
-#include "tests/support/app_test_peer.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 
@@ -17,15 +15,10 @@ namespace {
 
 std::string ExecutableName() { return std::filesystem::read_symlink("/proc/self/exe").filename().string(); }
 
-// The application object as start-up leaves it before the event loop: created, given its version
-// data and menu bar, registered, its About handler bound.
+// The menu bar on its own, with no application object registered.
 class MenuBarTest : public ::testing::Test {
  protected:
-  MenuBarTest() {
-    fw::RuntimeInit();
-    NewAppInstance();
-    ApplicationAddMenuHandlers();
-  }
+  MenuBarTest() { fw::RuntimeInit(); }
 
   testing_support::ScopedLanguage english_{std::nullopt};
   testing_support::ScopedScriptedFrontEnd frontEnd_;
@@ -34,7 +27,6 @@ class MenuBarTest : public ::testing::Test {
 TEST_F(MenuBarTest, HoldsOneFileMenuWithTheAboutAndQuitItems) {
   auto bar = TheMainMenuBar();
   EXPECT_EQ(TheMainMenuBar(), bar);
-  EXPECT_EQ(TheApp()->MenuBar(), bar);
   ASSERT_EQ(bar->Count(), 1u);
   auto file = bar->Item(0);
   EXPECT_EQ(file->Name, "FileMenu");
@@ -54,7 +46,7 @@ TEST_F(MenuBarTest, HoldsOneFileMenuWithTheAboutAndQuitItems) {
     EXPECT_TRUE(item->Visible) << item->Name;
     EXPECT_EQ(item->Count(), item == file ? 2u : 0u) << item->Name;
   }
-  EXPECT_EQ(AppAbout(), about);
+  EXPECT_EQ(AppAbout(bar), about);
 
   // The build labels the item "About"; the Open event gives it its final label later. (The single
   // instance may have been labelled already by an earlier test, so a fresh build is looked at.)
@@ -63,43 +55,37 @@ TEST_F(MenuBarTest, HoldsOneFileMenuWithTheAboutAndQuitItems) {
   EXPECT_EQ(fresh->Lookup("AppAbout")->Text, "About");
 }
 
-TEST_F(MenuBarTest, TheAboutLabelIsMadeFromTheFileNameInTheCurrentLanguage) {
+// The name is used as it stands, extension and blanks included; only "ja" words it in Japanese.
+TEST_F(MenuBarTest, TheAboutLabelIsMadeFromTheFileNameInTheLanguage) {
   struct Case {
-    std::optional<std::string> locale;
+    std::string lang;
     std::string label;
   };
   const Case cases[] = {
-      {std::nullopt, "About " + ExecutableName()},
-      {"en_US.UTF-8", "About " + ExecutableName()},
-      {"ja_JP.UTF-8", ExecutableName() + " \u306B\u3064\u3044\u3066"},
-      {"ja", ExecutableName() + " について"},
+      {"en", "About Test Font.app"},
+      {"", "About Test Font.app"},
+      {"ja-JP", "About Test Font.app"},
+      {"ja", "Test Font.app \u306B\u3064\u3044\u3066"},
   };
-  for (const auto& c : cases) {
-    testing_support::ScopedLanguage language(c.locale);
-    AppAbout()->Text = "something else";
-    AppTestPeer::localizeAboutMenu(*TheApp());
-    EXPECT_EQ(AppAbout()->Text, c.label);
-    AppTestPeer::localizeAboutMenu(*TheApp());
-    EXPECT_EQ(AppAbout()->Text, c.label);  // not made from the label it had
-  }
+  for (const auto& c : cases) EXPECT_EQ(AboutMenuLabel("Test Font.app", c.lang), c.label) << c.lang;
 }
 
-TEST_F(MenuBarTest, ChoosingAboutShowsTheStandardPanelEachTime) {
+TEST_F(MenuBarTest, TheStandardAboutPanelIsShownEachTime) {
   platform::ClearMessageSendLog();
-  fw::ChooseMenuItem(AppAbout());
-  fw::ChooseMenuItem(AppAbout());
+  ShowStandardAboutPanel();
+  ShowStandardAboutPanel();
   ASSERT_EQ(frontEnd_->aboutPanels().size(), 2u);
   EXPECT_EQ(frontEnd_->aboutPanels()[1].applicationName, ExecutableName());
-  EXPECT_EQ(frontEnd_->aboutPanels()[1].version, "1.0.3 (18)");
-  EXPECT_EQ(frontEnd_->aboutPanels()[1].notice, TheApp()->LongVersion);
+  // Looked up before the log is read, as each look-up is itself a send the log records.
+  const auto shared = platform::SharedApplication();
   int panels = 0;
   for (const auto& send : platform::MessageSendLog()) {
     if (send.selector != "orderFrontStandardAboutPanel:") continue;
     ++panels;
+    EXPECT_EQ(send.receiver, shared);
     EXPECT_EQ(std::get<platform::id>(send.argument), platform::nil);
   }
   EXPECT_EQ(panels, 2);
-  EXPECT_TRUE(TheApp()->AppAbout_Action());
 }
 
 TEST_F(MenuBarTest, TheQuitItemQuitsThroughTheFrameworkWithZero) {

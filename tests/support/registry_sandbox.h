@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/glyphs_temp_folder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,7 +23,7 @@ class RegistrySandbox {
   std::filesystem::path data() const { return dir_.path() / "data"; }
   std::filesystem::path temp() const { return dir_.path() / "tmp"; }
   // The font editor's Temp folder in the sandbox's data folder.
-  std::filesystem::path glyphsTemp() const { return data() / "Glyphs 3" / "Temp"; }
+  std::filesystem::path glyphsTemp() const { return platform::GlyphsTempFolder(data()); }
 
   // Gives the whole sandbox (every file and folder in it, links themselves) to that user and
   // group, as checks run as another user need; raises std::filesystem::filesystem_error when it

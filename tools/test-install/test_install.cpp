@@ -16,6 +16,7 @@
 #include "framework/folder_item.h"
 #include "framework/os.h"
 #include "platform/font_registry.h"
+#include "platform/glyphs_temp_folder.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr const char* kUsage = "usage: test-install [--scope session|persistent]
 std::optional<fs::path> TempFolder() {
   auto data = fw::SpecialFolder::ApplicationData();
   if (!data) return std::nullopt;
-  const fs::path temp = fs::path(data->NativePath()) / "Glyphs 3" / "Temp";
+  const fs::path temp = platform::GlyphsTempFolder(data->NativePath());
   std::error_code error;
   const auto resolved = fs::weakly_canonical(temp, error);
   return error ? temp : resolved;
