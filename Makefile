@@ -1,6 +1,10 @@
 # The two commands a fresh machine needs: `make run` and `make test`. Each installs what is
 # missing, configures and builds first.
 PRESET ?= default
+# Each configure preset builds into a folder of its own (CMakePresets.json).
+BUILD_DIR_default := build
+BUILD_DIR_sanitize := build-sanitize
+BUILD_DIR := $(BUILD_DIR_$(PRESET))
 CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
 .PHONY: deps configure build run test test-sanitize demo fuzz bench
@@ -15,7 +19,7 @@ build: configure
 	@cmake --build --preset $(PRESET)
 
 run: build
-	./build/bin/test-font-deactivator
+	./$(BUILD_DIR)/bin/test-font-deactivator
 
 test: build
 	ctest --preset $(PRESET)
@@ -28,7 +32,7 @@ test-sanitize:
 # The whole flow on this machine in a sandbox home: generated fonts test-installed into its Temp
 # folder, then the program run there interactively. The sandbox is removed when it ends.
 demo: build
-	@bash scripts/demo.sh build/bin
+	@bash scripts/demo.sh $(BUILD_DIR)/bin
 
 # Fuzzes mdls's font reading for FUZZ_SECONDS with libFuzzer (clang, into build-fuzz/), starting
 # from generated fonts. The corpus in build-fuzz/corpus grows from run to run. A crash, a
@@ -54,4 +58,4 @@ fuzz:
 # The deactivation benchmark: the program's whole run against N runs of mdls and of a no-op
 # process, for N = 300 and 1,000. It measures, it does not test, so it is no part of `make test`.
 bench: build
-	./build/bin/deactivation-bench
+	./$(BUILD_DIR)/bin/deactivation-bench
