@@ -157,7 +157,7 @@ class Launch {
     // own helper is found whatever characters the folder's path holds.
     if (auto words = LiteralCommandWords(command)) {
       words_ = std::move(*words);
-      directProgram_ = FindExecutable(words_.front(), searchPath, ExecutableFolder().string());
+      directProgram_ = FindExecutableRemembered(words_.front(), searchPath, ExecutableFolder().string());
     }
     for (const auto& word : words_) directArgv_.push_back(word.c_str());
     directArgv_.push_back(nullptr);
