@@ -241,6 +241,9 @@ std::optional<int> WaitForCommand(pid_t child, int reader, std::int64_t timeOut,
     if (poll(watched, count, waitMs) < 0 && errno != EINTR) return KillAndReap(child);
 
     if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader, output);
+    // The descriptor for the child's end says whether it has ended; a child that has not is not
+    // asked, which spares a wait and the signal mask's changes each time it writes.
+    if (childEnded.get() >= 0 && !(watched[count - 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     std::optional<int> status;
     if (Reap(child, WNOHANG, status)) return status;
   }
