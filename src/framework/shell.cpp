@@ -36,6 +36,9 @@ constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 // Without a way to be told that the child has ended, the wait looks again this often.
 constexpr int kPollWithoutPidfdMs = 20;
 
+// How long a command may run before its output is read while it runs (see WaitForCommand).
+constexpr int kEndBeforeReadingMs = 10;
+
 // The caller's PATH, which the command gets unchanged. An empty PATH would make the shell search
 // the current folder, so it is treated like a missing one.
 std::string SearchPath() {
@@ -138,7 +141,7 @@ class Launch {
     // own helper is found whatever characters the folder's path holds.
     if (auto words = LiteralCommandWords(command)) {
       words_ = std::move(*words);
-      directProgram_ = FindExecutable(words_.front(), searchPath, ExecutableFolder().string());
+      directProgram_ = FindExecutableRemembered(words_.front(), searchPath, ExecutableFolder().string());
     }
     for (const auto& word : words_) directArgv_.push_back(word.c_str());
     directArgv_.push_back(nullptr);
@@ -202,26 +205,41 @@ std::optional<int> WaitForCommand(pid_t child, int reader, std::int64_t timeOut,
   // handler; without one, the wait looks at the child now and then.
   FileDescriptor childEnded(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
   const bool limited = timeOut > 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeOut : 0);
+  const auto started = Clock::now();
+  const auto deadline = started + std::chrono::milliseconds(limited ? timeOut : 0);
+  // A command that ends soon is waited for without reading its output on the way, which is read
+  // once it has ended: a run starts one short command per font file, and each then wakes the wait
+  // once instead of once for its output and again for its end. A command that fills the pipe in
+  // that time waits for us that long, once. Without the child's descriptor the pipe is read at once.
+  const auto readFrom = started + std::chrono::milliseconds(childEnded.get() < 0 ? 0 : kEndBeforeReadingMs);
   bool pipeOpen = true;
   for (;;) {
+    const auto now = Clock::now();
     int waitMs = -1;
     if (limited) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
       // Too late: the command and everything it started go, and the output read so far stays.
       if (left <= 0) return KillAndReap(child);
       waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
     }
     if (childEnded.get() < 0) waitMs = waitMs < 0 ? kPollWithoutPidfdMs : std::min(waitMs, kPollWithoutPidfdMs);
+    const bool reading = pipeOpen && now >= readFrom;
+    if (pipeOpen && !reading) {
+      const int untilReading = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(readFrom - now).count());
+      waitMs = waitMs < 0 ? untilReading : std::min(waitMs, untilReading);
+    }
 
     pollfd watched[2];
     nfds_t count = 0;
-    if (pipeOpen) watched[count++] = {reader, POLLIN, 0};
     if (childEnded.get() >= 0) watched[count++] = {childEnded.get(), POLLIN, 0};
+    if (reading) watched[count++] = {reader, POLLIN, 0};
     // poll failed in a way it should not: do not leave the command running unseen.
     if (poll(watched, count, waitMs) < 0 && errno != EINTR) return KillAndReap(child);
 
-    if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader, output);
+    if (reading && (watched[count - 1].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader, output);
+    // The descriptor for the child's end says whether it has ended; a child that has not is not
+    // asked, which spares a wait and the signal mask's changes each time it writes.
+    if (childEnded.get() >= 0 && !(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     std::optional<int> status;
     if (Reap(child, WNOHANG, status)) return status;
   }

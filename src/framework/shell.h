@@ -10,8 +10,9 @@ namespace fw {
 // directly, as the shell itself would start it; every other line is handed to /bin/sh. For a line
 // started directly, the program's own folder is searched after PATH without being written into it,
 // so a tool of the system wins and the program's own helper is found where the system has none,
-// whatever characters the folder's path holds. The command gets the caller's PATH unchanged, so a
-// line handed to the shell finds its commands on PATH alone.
+// whatever characters the folder's path holds; where it was found is remembered while PATH stays
+// the same, as a shell does (see FindExecutableRemembered). The command gets the caller's PATH
+// unchanged, so a line handed to the shell finds its commands on PATH alone.
 //
 // While a command runs, its process group is the one that a stop signal ends before it ends the
 // program (see RuntimeInitSignals).

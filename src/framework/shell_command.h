@@ -22,4 +22,14 @@ std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& c
 std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath,
                                           const std::string& lastFolder = "");
 
+// FindExecutable, remembered for the life of the process as a shell remembers where it found a
+// command: a run starts one command per font file, and searching PATH again for each cost more
+// than the rest of the program's own work on the file. A file found for the same command, PATH
+// and last folder is taken again while it is still a regular, executable file; otherwise, and for
+// any other PATH, the search is made again. So a tool put first on PATH (a changed PATH) wins, and
+// a command not found is looked for again next time. Like the shell's, the memory does not notice
+// a file of that name added to an earlier folder of an unchanged PATH.
+std::optional<std::string> FindExecutableRemembered(const std::string& command, const std::string& searchPath,
+                                                    const std::string& lastFolder = "");
+
 }  // namespace fw

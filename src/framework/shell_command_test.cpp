@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
@@ -74,6 +76,39 @@ TEST(FindExecutable, TakesTheFirstExecutableFileOnThePathAndLeavesTheRestToTheSh
   EXPECT_EQ(FindExecutable("tool", both, own.string()), (second / "tool").string());
   EXPECT_EQ(FindExecutable("missing", both, own.string()), std::nullopt);
   EXPECT_EQ(FindExecutable("tool", ":" + first.string(), own.string()), std::nullopt);
+}
+
+TEST(FindExecutableRemembered, SearchesAgainForAnotherPathAMissingCommandAndAFileNoLongerExecutable) {
+  testing_support::TempDir temp;
+  const std::string first = temp.MakeDir("first").string();
+  const std::string second = temp.MakeDir("second").string();
+  const std::string own = temp.MakeDir("own").string();
+  auto install = [&](const std::string& folder) {
+    const auto tool = temp.Write(std::filesystem::path(folder).filename() / "tool", "#!/bin/sh\n");
+    chmod(tool.c_str(), 0755);
+    return tool.string();
+  };
+  const std::string both = first + ":" + second;
+
+  // A command not found is not remembered: it is found once it is there.
+  EXPECT_EQ(FindExecutableRemembered("tool", both, own), std::nullopt);
+  const std::string inSecond = install(second);
+  EXPECT_EQ(FindExecutableRemembered("tool", both, own), inSecond);
+
+  // A tool put first on PATH wins, as PATH changed; under the PATH of the first search the file
+  // found then is taken again, as a shell takes the location it remembered.
+  const std::string inFirst = install(first);
+  EXPECT_EQ(FindExecutableRemembered("tool", first + ":" + both, own), inFirst);
+  EXPECT_EQ(FindExecutableRemembered("tool", both, own), inSecond);
+
+  // A remembered file that is no longer executable, or gone, is searched for again, the own
+  // folder last.
+  chmod(inSecond.c_str(), 0644);
+  EXPECT_EQ(FindExecutableRemembered("tool", both, own), inFirst);
+  std::filesystem::remove(inFirst);
+  EXPECT_EQ(FindExecutableRemembered("tool", both, own), std::nullopt);
+  const std::string inOwn = install(own);
+  EXPECT_EQ(FindExecutableRemembered("tool", both, own), inOwn);
 }
 
 }  // namespace

@@ -43,16 +43,12 @@ void MakeFolders(const std::filesystem::path& folder) {
 // registering fonts from a registry someone else controls would let them choose which files this
 // user's programs take for fonts. The fallback under the shared temporary folder needs it most, as
 // anyone may create names there, but a folder in the runtime folder is held to the same rule.
-void CheckPrivateFolder(const std::filesystem::path& folder, const std::string& advice) {
+// `status` is the folder's own, from lstat.
+void CheckPrivateFolder(const std::filesystem::path& folder, const struct stat& status, const std::string& advice) {
   auto refuse = [&](const std::string& why) {
     throw FontRegistryException("The font registry folder \"" + folder.string() + "\" is refused: " + why + ". " +
                                 advice);
   };
-  struct stat status;
-  if (lstat(folder.c_str(), &status) != 0) {
-    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be examined: " +
-                                fw::SystemReason(errno) + ".");
-  }
   if (S_ISLNK(status.st_mode)) refuse("it is a symbolic link");
   if (!S_ISDIR(status.st_mode)) refuse("it is not a folder");
   if (status.st_uid != geteuid()) refuse("it belongs to user " + std::to_string(status.st_uid) + ", not to this user");
@@ -80,9 +76,15 @@ std::filesystem::path SessionRegistryFolder(bool create) {
     advice = "Remove it, or set XDG_RUNTIME_DIR to the login session's runtime folder.";
   }
   if (create) MakeFolder(folder);
+  // Every lookup of a registered font comes here, so the folder is examined once for both
+  // questions: whether it exists, and whether it is private.
   struct stat status;
-  if (!create && lstat(folder.c_str(), &status) != 0 && errno == ENOENT) return folder;
-  CheckPrivateFolder(folder, advice);
+  if (lstat(folder.c_str(), &status) != 0) {
+    if (!create && errno == ENOENT) return folder;
+    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be examined: " +
+                                fw::SystemReason(errno) + ".");
+  }
+  CheckPrivateFolder(folder, status, advice);
   return folder;
 }
 
