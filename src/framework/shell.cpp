@@ -39,14 +39,14 @@ constexpr int kPollWithoutPidfdMs = 20;
 // How long a command may run before its output is read while it runs (see WaitForCommand).
 constexpr int kEndBeforeReadingMs = 10;
 
-// The caller's PATH, which the command gets unchanged. An empty PATH would make the shell search
-// the current folder, so it is treated like a missing one.
-std::string SearchPath() {
+// The caller's PATH, which the command gets unchanged; nothing when it has none. An empty PATH
+// would make the shell search the current folder, so it is treated like a missing one.
+const char* CallersPath() {
   const char* caller = getenv("PATH");
-  return (caller && *caller) ? caller : kDefaultPath;
+  return (caller && *caller) ? caller : nullptr;
 }
 
-// The caller's environment with PATH replaced by `searchPath`, handed whole to the new process.
+// The caller's environment with PATH set to `searchPath`, for a caller that has no PATH to hand on.
 std::vector<std::string> ChildEnvironment(const std::string& searchPath) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
@@ -133,10 +133,14 @@ std::optional<int> KillAndReap(pid_t child) {
 class Launch {
  public:
   explicit Launch(const std::string& command) : shellArgv_{"sh", "-c", command.c_str(), nullptr} {
-    const std::string searchPath = SearchPath();
-    environment_ = ChildEnvironment(searchPath);
-    for (const auto& entry : environment_) envp_.push_back(entry.c_str());
-    envp_.push_back(nullptr);
+    const char* callersPath = CallersPath();
+    const std::string searchPath = callersPath ? callersPath : kDefaultPath;
+    // The caller's own environment is handed on as it is, unless it lacks the PATH to search.
+    if (!callersPath) {
+      environment_ = ChildEnvironment(searchPath);
+      for (const auto& entry : environment_) envp_.push_back(entry.c_str());
+      envp_.push_back(nullptr);
+    }
     // The program's own folder is searched after PATH without being written into it, so that its
     // own helper is found whatever characters the folder's path holds.
     if (auto words = LiteralCommandWords(command)) {
@@ -161,8 +165,8 @@ class Launch {
 
  private:
   int Spawn(pid_t& child, const char* program, const char* const* argv, const SpawnSettings& spawn) const {
-    return posix_spawn(&child, program, &spawn.actions, &spawn.attributes, const_cast<char* const*>(argv),
-                       const_cast<char* const*>(envp_.data()));
+    char* const* envp = envp_.empty() ? environ : const_cast<char* const*>(envp_.data());
+    return posix_spawn(&child, program, &spawn.actions, &spawn.attributes, const_cast<char* const*>(argv), envp);
   }
 
   std::vector<std::string> environment_;

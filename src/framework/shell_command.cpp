@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <string_view>
 #include <tuple>
 
@@ -101,19 +100,13 @@ std::optional<std::string> FindExecutable(const std::string& command, const std:
 
 std::optional<std::string> FindExecutableRemembered(const std::string& command, const std::string& searchPath,
                                                     const std::string& lastFolder) {
-  // Commands run from several threads share what was found.
-  static std::mutex mutex;
   static std::map<std::tuple<std::string, std::string, std::string>, std::string> found;
   // A path is no search: it is checked every time, as FindExecutable does.
   if (command.find('/') != std::string::npos) return FindExecutable(command, searchPath, lastFolder);
   const auto key = std::make_tuple(command, searchPath, lastFolder);
-  {
-    std::lock_guard lock(mutex);
-    const auto known = found.find(key);
-    if (known != found.end() && IsExecutableFile(known->second)) return known->second;
-  }
+  const auto known = found.find(key);
+  if (known != found.end() && IsExecutableFile(known->second)) return known->second;
   auto path = FindExecutable(command, searchPath, lastFolder);
-  std::lock_guard lock(mutex);
   if (path) {
     found.insert_or_assign(key, *path);
   } else {

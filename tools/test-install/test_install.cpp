@@ -121,10 +121,6 @@ std::optional<std::string> RegisterInPlace(const fs::path& path, platform::FontS
   return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // What a call asks for: the scope and the files.
 struct Request {
   platform::FontScope scope = platform::FontScope::Session;
