@@ -12,46 +12,11 @@
 #include "framework/event_loop.h"
 #include "framework/exceptions.h"
 #include "framework/menu.h"
+#include "framework/shown_text.h"
 #include "framework/text.h"
 
 namespace fw {
 namespace {
-
-// A control character written to a terminal drives it (an escape sequence can change the window's
-// title, clear the screen or move the cursor), so a text must never carry one there raw: each is
-// shown as "\x" and its code point in two capital hexadecimal digits, the escape character as
-// "\x1B". The line feed alone is written as it is, since texts are laid out in lines.
-void AppendControlEscaped(unsigned codePoint, std::string& shown) {
-  char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", codePoint);
-  shown += escaped;
-}
-
-// What the terminal is given to show. Texts from the file system may hold bytes that are not
-// UTF-8; each such byte is shown as U+FFFD, so the output stays well-formed UTF-8 whatever a file
-// is called. Then every control character but the line feed is escaped: C0 (tab and carriage
-// return included), DEL, and the C1 code points U+0080 to U+009F. A text without them is shown
-// byte for byte.
-std::string Shown(const std::string& text) {
-  const std::string wellFormed = WellFormedUTF8(text);
-  std::string shown;
-  shown.reserve(wellFormed.size());
-  for (std::size_t i = 0; i < wellFormed.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(wellFormed[i]);
-    // In well-formed UTF-8 a byte 0xC2 always leads a pair, and the pairs 0xC2 0x80 to 0xC2 0x9F
-    // are exactly the C1 code points, whose values are their second bytes.
-    const auto following = i + 1 < wellFormed.size() ? static_cast<unsigned char>(wellFormed[i + 1]) : 0u;
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
-      AppendControlEscaped(byte, shown);
-    } else if (byte == 0xC2 && following >= 0x80 && following <= 0x9F) {
-      AppendControlEscaped(following, shown);
-      ++i;
-    } else {
-      shown += wellFormed[i];
-    }
-  }
-  return shown;
-}
 
 // How a typed answer is compared: surrounding blanks dropped, ASCII letters in lower case, and the
 // typographic apostrophe written as the plain one, so that "don't run" answers "Don’t Run".
@@ -127,11 +92,11 @@ class TerminalFrontEnd : public FrontEnd {
   std::optional<std::size_t> ShowDialog(const DialogContent& content) override {
     ShowMenuBarIfChanged();
     out_ << "\n";
-    if (!content.title.empty()) out_ << "[" << Shown(content.title) << "]\n";
-    out_ << Shown(content.message) << "\n";
-    if (!content.explanation.empty()) out_ << Shown(content.explanation) << "\n";
+    if (!content.title.empty()) out_ << "[" << ShownText(content.title) << "]\n";
+    out_ << ShownText(content.message) << "\n";
+    if (!content.explanation.empty()) out_ << ShownText(content.explanation) << "\n";
     for (std::size_t i = 0; i < content.buttons.size(); ++i)
-      out_ << "  " << i + 1 << ") " << Shown(content.buttons[i]) << "\n";
+      out_ << "  " << i + 1 << ") " << ShownText(content.buttons[i]) << "\n";
 
     const std::string prompt = HasMenuItems()
                                    ? "Answer with a button's number or caption, or choose a menu item by its text or shortcut: "
@@ -145,15 +110,15 @@ class TerminalFrontEnd : public FrontEnd {
         if (auto button = ButtonNamed(answer, content.buttons)) return button;
         if (ChooseMenuItemNamed(answer)) continue;
       }
-      out_ << Shown(DialogHint(content.buttons)) << "\n";
+      out_ << ShownText(DialogHint(content.buttons)) << "\n";
     }
   }
 
   void ShowAboutPanel(const AboutPanelContent& content) override {
-    out_ << "\nAbout " << Shown(content.applicationName) << "\n";
-    out_ << "  " << Shown(content.applicationName) << "\n";
-    out_ << "  Version " << Shown(content.version) << "\n";
-    if (!content.notice.empty()) out_ << "  " << Shown(content.notice) << "\n";
+    out_ << "\nAbout " << ShownText(content.applicationName) << "\n";
+    out_ << "  " << ShownText(content.applicationName) << "\n";
+    out_ << "  Version " << ShownText(content.version) << "\n";
+    if (!content.notice.empty()) out_ << "  " << ShownText(content.notice) << "\n";
     Flush();
   }
 
@@ -167,7 +132,7 @@ class TerminalFrontEnd : public FrontEnd {
     const LineRead read = ReadLine("Choose a menu item by its text or shortcut: ", line);
     if (read == LineRead::kEndOfInput) return false;
     if (read == LineRead::kTooLong || !ChooseMenuItemNamed(Normalized(line)))
-      out_ << "Choose one of the menu items: " << Shown(ListOf(MenuAnswers())) << ".\n";
+      out_ << "Choose one of the menu items: " << ShownText(ListOf(MenuAnswers())) << ".\n";
     return true;
   }
 
@@ -205,8 +170,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   static void AppendMenu(const Ref<MenuItem>& item, int depth, std::string& shown) {
     if (!item->Visible) return;
-    shown += std::string(2 * depth, ' ') + Shown(item->Text);
-    if (!item->Shortcut.empty()) shown += "    " + Shown(item->Shortcut);
+    shown += std::string(2 * depth, ' ') + ShownText(item->Text);
+    if (!item->Shortcut.empty()) shown += "    " + ShownText(item->Shortcut);
     shown += "\n";
     for (std::size_t i = 0; i < item->Count(); ++i) AppendMenu(item->Item(i), depth + 1, shown);
   }

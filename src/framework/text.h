@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/shown_text.h"  // WellFormedUTF8, with the other helpers that show a text
+
 // The framework's text helpers. Texts are UTF-8 byte strings. Where a helper counts characters, a
 // character is one code point of a well-formed UTF-8 sequence, and every byte that is not part of
 // such a sequence (a stray continuation byte, a truncated or overlong sequence, a surrogate) counts
@@ -39,10 +41,5 @@ int Compare(const std::string& self, const std::string& other, int option);
 // so ".OTF" equals ".otf" and "\B" equals "\b". Every other byte, multi-byte UTF-8 included, must
 // be the same.
 bool TextEquals(const std::string& a, const std::string& b);
-
-// `s` with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD, one
-// replacement character for each such byte (each counts as one character above). Texts from the
-// file system may hold any bytes, but what is shown to the user must be well-formed UTF-8.
-std::string WellFormedUTF8(const std::string& s);
 
 }  // namespace fw
