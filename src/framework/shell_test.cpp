@@ -177,10 +177,23 @@ TEST(Shell, TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt) {
     ScopedEnv path("PATH", temp.path().string() + ":" + systemPath);
     EXPECT_EQ(RunCommand("framework_test a b").output, "fake a b\n");
   }
-  for (const std::optional<std::string>& unsetOrEmpty : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    ScopedEnv path("PATH", unsetOrEmpty);
-    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, "/usr/local/bin:/usr/bin:/bin\n");
-    EXPECT_THAT(RunCommand(listMe).output, testing::EndsWith(listed));
+  // A PATH with an empty entry (the current folder, which does not hold this executable here) is
+  // searched to its end, and the executable's folder after it; a missing or empty one is replaced.
+  const struct {
+    std::optional<std::string> path;
+    std::string commandsPath;
+  } paths[] = {
+      {std::nullopt, "/usr/local/bin:/usr/bin:/bin"},
+      {"", "/usr/local/bin:/usr/bin:/bin"},
+      {systemPath + ":", systemPath + ":"},
+      {"::/bin", "::/bin"},
+      {":", ":"},
+  };
+  ASSERT_FALSE(fs::exists("framework_test"));
+  for (const auto& p : paths) {
+    ScopedEnv path("PATH", p.path);
+    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, p.commandsPath + "\n");
+    EXPECT_THAT(RunCommand(listMe).output, testing::EndsWith(listed)) << p.commandsPath;
   }
 }
 

@@ -521,24 +521,40 @@ TEST(Reliability, AStopSignalEndsTheRunningToolWithItsHelperAndThenTheProgramAsI
 
 TEST(Reliability, TheProgramsOwnMetadataToolIsFoundWhereverItIsInstalled) {
   // Tried: the program and its mdls installed in folders whose paths hold a colon (which splits
-  // an entry of PATH), blanks and quotes, with no mdls on PATH. Must hold: the program's own mdls
-  // is found beside it, so the served font is found activated and deactivated.
-  for (const std::string folderName : {"in:stalled", "in stalled 'here'", ":"}) {
-    SCOPED_TRACE(folderName);
+  // an entry of PATH), blanks and quotes, with no mdls on PATH; and a PATH with an empty entry
+  // (the current folder, which holds no mdls either), as `PATH=$PATH:$EXTRA` leaves it. Must hold:
+  // the program's own mdls is found beside it, so the served font is found activated and
+  // deactivated.
+  const struct {
+    std::string folderName;
+    std::string path;
+  } cases[] = {
+      {"in:stalled", "/usr/bin:/bin"},
+      {"in stalled 'here'", "/usr/bin:/bin"},
+      {":", "/usr/bin:/bin"},
+      {"installed", "/usr/bin:/bin:"},
+      {"installed", "::/bin"},
+      {"installed", ":"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folderName + " with PATH " + c.path);
     SandboxHome sandbox;
     ASSERT_NO_FATAL_FAILURE(TestInstall({ServedFontFile(sandbox.glyphsTemp() / "served.ttf")}));
-    const fs::path installed = sandbox.dir().path() / folderName;
+    const fs::path installed = sandbox.dir().path() / c.folderName;
     fs::create_directories(installed);
     for (const char* program : {"test-font-deactivator", "mdls"}) {
       fs::copy_file(testing_support::BinFolder() / program, installed / program);
     }
+    // Started from the sandbox's own folder, so that the current folder is known to hold no mdls.
     testing_support::ChildOptions options;
-    options.environment = {{"PATH", "/usr/bin:/bin"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
+    options.arguments = {"-c", "cd \"$1\" && exec \"$0\"", (installed / "test-font-deactivator").string(),
+                         sandbox.dir().path().string()};
+    options.environment = {{"PATH", c.path}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
                            {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
     options.standardInput = kRunThenQuit;
     options.timeLimit = std::chrono::seconds(30);
 
-    const ChildResult run = testing_support::RunChild(installed / "test-font-deactivator", options);
+    const ChildResult run = testing_support::RunChild("/bin/sh", options);
 
     ExpectDeactivated(run, {"served.ttf"});
     EXPECT_EQ(SessionFonts(), std::set<std::string>());
