@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/app_test_peer.h"
-#include "framework/background_task.h"
+#include "framework/background_task_testing.h"
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/font_registry.h"

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "framework/cf_string.h"
+#include "framework/cf_string_testing.h"
 #include "framework/folder_item.h"
 #include "platform/core_text.h"
+#include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 #include "platform/registry_location.h"
 #include "platform/registry_file.h"
@@ -56,6 +58,8 @@ class NSFontActivate : public ::testing::Test {
     return sandbox_.Font(fs::path("fonts") / name, "Tfd Registration", postScriptName);
   }
 
+  // Observes the calls and counts the strings and URLs.
+  platform::CoreTextObserver coreText_;
   RegistrySandbox sandbox_;
 };
 

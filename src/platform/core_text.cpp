@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/exceptions.h"
+#include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 
 namespace platform {
@@ -16,11 +18,17 @@ struct CFURLData {
 
 namespace {
 
-struct State {
-  std::unordered_map<const CFURLData*, std::unique_ptr<CFURLData>> live;
+// The record and the counts exist for the tests alone, so they are kept only while a test observes.
+struct Observation {
+  int observers = 0;
   std::vector<CoreTextCall> calls;
   std::int64_t created = 0;
   std::int64_t released = 0;
+};
+
+struct State {
+  std::unordered_map<const CFURLData*, std::unique_ptr<CFURLData>> live;
+  Observation observed;
 };
 
 State& Shared() {
@@ -28,7 +36,22 @@ State& Shared() {
   return state;
 }
 
-void Record(CoreTextCall call) { Shared().calls.push_back(std::move(call)); }
+// Records the call while a test observes, and gives its place in the record.
+std::optional<std::size_t> Record(CoreTextCall call) {
+  auto& observed = Shared().observed;
+  if (observed.observers == 0) return std::nullopt;
+  observed.calls.push_back(std::move(call));
+  return observed.calls.size() - 1;
+}
+
+void RecordAnswer(std::optional<std::size_t> recorded, bool succeeded) {
+  auto& calls = Shared().observed.calls;
+  if (recorded && *recorded < calls.size()) calls[*recorded].succeeded = succeeded;
+}
+
+void Count(std::int64_t& count) {
+  if (Shared().observed.observers > 0) ++count;
+}
 
 // The path of a URL the caller holds; a pointer that is no live URL is the caller's fault.
 std::string LivePath(CFURLRef url, const char* function) {
@@ -57,12 +80,10 @@ bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, voi
   const auto fontScope = ScopeOf(scope);
   // The call is recorded before the registry is asked, so that it is seen even when the registry
   // raises.
-  auto& state = Shared();
-  state.calls.push_back(call);
-  const std::size_t index = state.calls.size() - 1;
+  const auto recorded = Record(call);
   if (!url || !fontScope) return false;
   const auto outcome = registering ? RegisterFontFile(call.path, *fontScope) : UnregisterFontFile(call.path, *fontScope);
-  if (index < state.calls.size()) state.calls[index].succeeded = outcome.succeeded;
+  RecordAnswer(recorded, outcome.succeeded);
   return outcome.succeeded;
 }
 
@@ -81,9 +102,9 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
   CFURLRef handle = url.get();
   auto& state = Shared();
   state.live.emplace(handle, std::move(url));
-  ++state.created;
+  Count(state.observed.created);
   call.succeeded = true;
-  state.calls.push_back(std::move(call));
+  Record(std::move(call));
   return handle;
 }
 
@@ -93,14 +114,14 @@ void CFRelease(const void* object) {
   CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end(),
                     fw::LiveCFStringCount()};
   if (it == state.live.end()) {
-    state.calls.push_back(std::move(call));
+    Record(std::move(call));
     throw fw::RuntimeException(object ? "CFRelease was given an object that was never made or is already released."
                                       : "CFRelease was given NULL.");
   }
   call.path = it->second->path;
   state.live.erase(it);
-  ++state.released;
-  state.calls.push_back(std::move(call));
+  Count(state.observed.released);
+  Record(std::move(call));
 }
 
 bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error) {
@@ -113,13 +134,19 @@ bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, vo
 
 std::string CFURLPath(CFURLRef url) { return LivePath(url, "CFURLPath"); }
 
-std::vector<CoreTextCall> RecordedCoreTextCalls() { return Shared().calls; }
+CoreTextObserver::CoreTextObserver() { ++Shared().observed.observers; }
 
-void ClearRecordedCoreTextCalls() { Shared().calls.clear(); }
+CoreTextObserver::~CoreTextObserver() {
+  if (--Shared().observed.observers == 0) Shared().observed = Observation{};
+}
 
-std::int64_t CreatedURLCount() { return Shared().created; }
+std::vector<CoreTextCall> RecordedCoreTextCalls() { return Shared().observed.calls; }
 
-std::int64_t ReleasedURLCount() { return Shared().released; }
+void ClearRecordedCoreTextCalls() { Shared().observed.calls.clear(); }
+
+std::int64_t CreatedURLCount() { return Shared().observed.created; }
+
+std::int64_t ReleasedURLCount() { return Shared().observed.released; }
 
 }  // namespace platform
 

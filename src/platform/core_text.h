@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "framework/cf_string.h"
 #include "platform/font_scope.h"
@@ -11,7 +10,7 @@ namespace platform {
 
 // The CoreFoundation and CoreText calls the program makes to register and unregister font files,
 // with the platform's signatures in spirit. Registration is kept by the registries of
-// font_registry.h.
+// font_registry.h. Tests see the calls through core_text_testing.h.
 
 struct CFURLData;
 using CFURLRef = const CFURLData*;
@@ -39,26 +38,5 @@ bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, vo
 
 // The POSIX path a live URL stands for.
 std::string CFURLPath(CFURLRef url);
-
-// Every call above, in order, with its arguments, for the tests to see what the program asked.
-struct CoreTextCall {
-  std::string function;             // the call's name
-  std::string path;                 // the path it was given or that its URL stands for
-  bool hasPath = false;             // false for a NULL string or URL
-  bool allocatorGiven = false;      // CFURLCreateWithFileSystemPath: a non-NULL allocator
-  long pathStyle = 0;               // CFURLCreateWithFileSystemPath
-  bool isDirectory = false;         // CFURLCreateWithFileSystemPath
-  std::int64_t scope = 0;           // the two font manager calls
-  bool errorPointerGiven = false;   // the two font manager calls: a non-NULL `error`
-  bool succeeded = false;           // a URL was made, or the font manager answered true
-  std::int64_t liveStrings = 0;     // the CFStrings not yet released when the call was made
-};
-
-std::vector<CoreTextCall> RecordedCoreTextCalls();
-void ClearRecordedCoreTextCalls();
-
-// URLs made and released since the process started; the tests compare them before and after.
-std::int64_t CreatedURLCount();
-std::int64_t ReleasedURLCount();
 
 }  // namespace platform

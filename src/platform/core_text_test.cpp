@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/cf_string_testing.h"
 #include "framework/exceptions.h"
+#include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 #include "tests/support/registry_sandbox.h"
 
@@ -27,8 +29,40 @@ struct Url {
 class CoreText : public ::testing::Test {
  protected:
   void SetUp() override { ClearRecordedCoreTextCalls(); }
+  CoreTextObserver observer;
   RegistrySandbox sandbox;
 };
+
+// A normal run has no observer: its calls are neither recorded nor counted, and what an observer
+// saw is dropped when the observation ends.
+TEST(CoreTextObservation, RecordsAndCountsOnlyWhileAnObserverLives) {
+  RegistrySandbox sandbox;
+  const auto font = sandbox.Font("a.ttf", "A", "A-Regular");
+  const auto registerAndUnregister = [&] {
+    Url url(font.string());
+    ASSERT_NE(url.url, nullptr);
+    EXPECT_TRUE(CTFontManagerRegisterFontsForURL(url.url, kCTFontManagerScopeSession, nullptr));
+    EXPECT_TRUE(CTFontManagerUnregisterFontsForURL(url.url, kCTFontManagerScopeSession, nullptr));
+  };
+  const auto expectNothingKept = [] {
+    EXPECT_TRUE(RecordedCoreTextCalls().empty());
+    EXPECT_EQ(CreatedURLCount(), 0);
+    EXPECT_EQ(ReleasedURLCount(), 0);
+    EXPECT_EQ(fw::MadeCFStringCount(), 0);
+    EXPECT_EQ(fw::LiveCFStringCount(), 0);
+  };
+  for (int i = 0; i < 100; ++i) registerAndUnregister();
+  expectNothingKept();
+  {
+    CoreTextObserver observer;
+    registerAndUnregister();
+    EXPECT_EQ(RecordedCoreTextCalls().size(), 4u);
+    EXPECT_EQ(CreatedURLCount(), 1);
+    EXPECT_EQ(ReleasedURLCount(), 1);
+    EXPECT_EQ(fw::MadeCFStringCount(), 1);  // this observer counts the strings too
+  }
+  expectNothingKept();
+}
 
 TEST_F(CoreText, MakesNoUrlOfWhatIsNoAbsolutePosixPath) {
   const std::int64_t created = CreatedURLCount();

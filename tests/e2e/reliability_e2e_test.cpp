@@ -598,6 +598,39 @@ TEST(Reliability, AnOutputThatCannotBeWrittenEndsTheRunBeforeItTouchesAnything) 
   }
 }
 
+TEST(Reliability, AHundredThousandAboutAnswersNeedNoMoreMemoryThanAThousand) {
+  // Tried: the About item chosen 1,000 and then 100,000 times at the question, then "Don't Run".
+  // Must hold: the program keeps nothing for each answer, so its peak memory is the same within a
+  // few megabytes (a record of each answer's message sends would add about 19 MB).
+  SandboxHome home;
+  // Under AddressSanitizer freed memory is held back for a while; here it is to be reused at once.
+  const char* sanitizerOptions = getenv("ASAN_OPTIONS");
+  ScopedEnv noQuarantine("ASAN_OPTIONS",
+                         std::string(sanitizerOptions ? sanitizerOptions : "") + ":quarantine_size_mb=0");
+  const fs::path report = home.dir().path() / "peak";
+  const auto peakKilobytesAfter = [&](int answers) {
+    testing_support::ChildOptions options;
+    options.arguments = {report.string(), (testing_support::BinFolder() / "test-font-deactivator").string()};
+    options.environment = {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+                           {"LANG", std::nullopt}};
+    for (int i = 0; i < answers; ++i) options.standardInput += "About test-font-deactivator\n";
+    options.standardInput += "2\n";
+    options.timeLimit = std::chrono::seconds(120);
+    const ChildResult run = testing_support::RunChild(testing_support::BinFolder() / "peak-memory", options);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string panel = "\nAbout test-font-deactivator\n  test-font-deactivator\n";
+    std::size_t panels = 0;
+    for (auto at = run.standardOutput.find(panel); at != std::string::npos; at = run.standardOutput.find(panel, at + 1))
+      ++panels;
+    EXPECT_EQ(panels, static_cast<std::size_t>(answers));
+    return std::stol(ReadFile(report));
+  };
+  const long few = peakKilobytesAfter(1000);
+  const long many = peakKilobytesAfter(100000);
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many - few, 6 * 1024) << few << " KB after 1,000 answers, " << many << " KB after 100,000";
+}
+
 TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
   // Tried: 8 test-install processes started together, each registering 100 fonts of its own for
   // the session. Must hold: every one ends with success, and the session registry then holds all
