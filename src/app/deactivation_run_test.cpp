@@ -25,7 +25,8 @@ using platform::FontScope;
 
 // A font file in the sandbox's Temp folder, registered at `scope`.
 void RegisteredTempFont(const testing_support::RegistrySandbox& sandbox, const std::string& name, FontScope scope) {
-  const auto file = sandbox.Font(std::filesystem::path("data/Glyphs 3/Temp") / name, "Tfd Run", "TfdRun-" + name.substr(0, 1));
+  const auto file =
+      sandbox.Font(std::filesystem::path("data/Glyphs 3/Temp") / name, "Tfd Run", "TfdRun-" + name.substr(0, 1));
   ASSERT_TRUE(platform::RegisterFontFile(file.string(), scope).succeeded) << name;
 }
 

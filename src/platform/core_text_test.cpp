@@ -135,7 +135,8 @@ std::map<std::string, std::string> FolderContents(const std::filesystem::path& f
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     std::ifstream in(entry.path(), std::ios::binary);
-    contents[entry.path().string()] = entry.is_directory() ? "(folder)" : std::string(std::istreambuf_iterator<char>(in), {});
+    contents[entry.path().string()] =
+        entry.is_directory() ? "(folder)" : std::string(std::istreambuf_iterator<char>(in), {});
   }
   return contents;
 }
@@ -149,7 +150,7 @@ TEST_F(CoreText, AStoreThatFailsIsTheAnswerFalseWithItsReasonOnOneLine) {
   namespace fs = std::filesystem;
   struct Case {
     const char* label;
-    std::string runtimeName;  // of the session's runtime folder, below the sandbox
+    std::string runtimeName;   // of the session's runtime folder, below the sandbox
     std::string runtimeShown;  // how the log shows it
     std::function<void(const fs::path& registry)> spoil;
   };
@@ -190,9 +191,9 @@ TEST_F(CoreText, AStoreThatFailsIsTheAnswerFalseWithItsReasonOnOneLine) {
     EXPECT_THAT(log, testing::MatchesRegex("CTFontManagerUnregisterFontsForURL: [^\n]*\n"
                                            "CTFontManagerRegisterFontsForURL: [^\n]*\n"));
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
-    std::size_t lines = 0;
-    for (std::size_t at = log.find(named); at != std::string::npos; at = log.find(named, at + 1)) ++lines;
-    EXPECT_EQ(lines, 2u) << log;
+    std::size_t naming = 0;
+    for (std::size_t at = log.find(named); at != std::string::npos; at = log.find(named, at + 1)) ++naming;
+    EXPECT_EQ(naming, 2u) << log;
     // Put right again, the same call succeeds.
     fs::remove_all(registry.parent_path());
     EXPECT_TRUE(CTFontManagerRegisterFontsForURL(otherUrl.url, kCTFontManagerScopeSession, nullptr));
