@@ -1,5 +1,6 @@
 #include "fonts/ns_font.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 #include "platform/registry_location.h"
-#include "platform/registry_file.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace {
@@ -199,9 +199,9 @@ TEST_F(NSFontActivate, ReleasesEveryStringAndUrlOnEveryPath) {
   }
 }
 
-// A font manager that fails outright (here a damaged registry) raises; the exception reaches the
-// caller and the URL and the string are released all the same.
-TEST_F(NSFontActivate, ReleasesTheUrlWhenTheFontManagerRaises) {
+// A font manager whose store fails (here a damaged registry) answers false, which is the answer,
+// and the URL and the string are released all the same.
+TEST_F(NSFontActivate, AFailingFontManagerIsTheAnswerFalseAndTheUrlIsReleased) {
   const fs::path font = Font("raises.ttf", "TfdRegistration-Raises");
   const fs::path registry = platform::RegistryFilePath(FontScope::Session);
   platform::SessionRegistryFolder(true);
@@ -210,8 +210,9 @@ TEST_F(NSFontActivate, ReleasesTheUrlWhenTheFontManagerRaises) {
   for (const bool activate : {true, false}) {
     SCOPED_TRACE(activate ? "register" : "unregister");
     const Counters counters;
-    EXPECT_THROW(NSFont::Activate(Item(font), NSFont::kCTFontManagerScopeSession, activate),
-                 platform::FontRegistryException);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(NSFont::Activate(Item(font), NSFont::kCTFontManagerScopeSession, activate));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(registry.string()));
     EXPECT_EQ(counters.UrlsCreated(), 1);
     EXPECT_TRUE(counters.Balanced());
   }

@@ -1,11 +1,13 @@
 #include "platform/core_text.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/shown_text.h"
 #include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 
@@ -72,19 +74,45 @@ std::optional<FontScope> ScopeOf(std::int64_t scope) {
   }
 }
 
+// Writes the reason of a failed font manager call to standard error on one line, as the platform
+// writes it to its log. The reason names the registry, whose path may hold any bytes, so it is
+// shown as the terminal shows a file name, a line feed escaped as well to keep it to one line.
+void LogFailure(const char* function, const std::string& reason) {
+  std::string line = std::string(function) + ": ";
+  for (const char c : fw::ShownText(reason)) {
+    if (c == '\n') {
+      fw::AppendControlEscaped('\n', line);
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The registry's answer. The platform's font manager never raises: a store that cannot be locked,
+// read or written (or a damaged registry met here) is one more reason to answer false, so that a
+// caller going through many files can go on with the next.
+bool AskRegistry(const char* function, const std::string& path, FontScope scope, bool registering) {
+  try {
+    return (registering ? RegisterFontFile(path, scope) : UnregisterFontFile(path, scope)).succeeded;
+  } catch (const FontRegistryException& failure) {
+    LogFailure(function, failure.Message());
+    return false;
+  }
+}
+
 bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, void** error, bool registering) {
   if (error) *error = nullptr;
   CoreTextCall call{function, "", url != nullptr, false, 0, false, scope, error != nullptr, false,
                     fw::LiveCFStringCount()};
   if (url) call.path = LivePath(url, function);
   const auto fontScope = ScopeOf(scope);
-  // The call is recorded before the registry is asked, so that it is seen even when the registry
-  // raises.
   const auto recorded = Record(call);
   if (!url || !fontScope) return false;
-  const auto outcome = registering ? RegisterFontFile(call.path, *fontScope) : UnregisterFontFile(call.path, *fontScope);
-  RecordAnswer(recorded, outcome.succeeded);
-  return outcome.succeeded;
+  const bool succeeded = AskRegistry(function, call.path, *fontScope, registering);
+  RecordAnswer(recorded, succeeded);
+  return succeeded;
 }
 
 }  // namespace

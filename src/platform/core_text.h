@@ -30,9 +30,11 @@ void CFRelease(const void* object);
 
 // Register or unregister the fonts of the file the URL names at `scope` (CoreText's values, as
 // font_scope.h names them: 1 process, 2 persistent, 3 session). False for a NULL URL, scope 0 or
-// an unknown scope, and when the registry refuses (see RegisterFontFile and UnregisterFontFile).
-// This stand-in makes no error objects: when `error` is given, it is set to NULL. A registry that
-// cannot be used raises FontRegistryException, so that its reason is not lost.
+// an unknown scope, when the registry refuses (see RegisterFontFile and UnregisterFontFile), and
+// for every failure of the registry's store: a lock, a read or a write that fails, or a damaged
+// registry. They never raise for those; the reason goes to standard error on one line, as the
+// platform's log would have it. This stand-in makes no error objects: when `error` is given, it is
+// set to NULL.
 bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -629,6 +630,67 @@ TEST(Reliability, AHundredThousandAboutAnswersNeedNoMoreMemoryThanAThousand) {
   const long many = peakKilobytesAfter(100000);
   EXPECT_GT(few, 0);
   EXPECT_LT(many - few, 6 * 1024) << few << " KB after 1,000 answers, " << many << " KB after 100,000";
+}
+
+TEST(Reliability, ARegistryThatCannotBeChangedFailsEveryFileAndIsLeftAsItWas) {
+  // Tried: seven test-installed fonts, and a session registry that the run can read but not
+  // change: a folder has taken its lock file's place, or the run has a file-size limit (ulimit -f)
+  // smaller than any new version of it. Must hold: the program is not ended by the limit's signal;
+  // every file is tried, each is reported as not deactivated (the last found first) and the
+  // status is 0; the reason goes to the standard error, one line a file; the registry is byte for
+  // byte as it was, and no unfinished new version of it is left beside it.
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& registry)> spoil;
+    std::string script;  // runs the program, "$0"
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a folder in place of the lock file",
+       [](const fs::path& registry) {
+         fs::remove(registry.string() + ".lock");
+         fs::create_directory(registry.string() + ".lock");
+       },
+       "exec \"$0\"", "lock file cannot be opened: Is a directory"},
+      {"a file-size limit smaller than the registry", [](const fs::path&) {}, "ulimit -f 1 && exec \"$0\"",
+       "(the new version) cannot be written: File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SandboxHome sandbox;
+    std::vector<fs::path> fonts;
+    std::string failedNames;
+    for (int i = 1; i <= 7; ++i) {
+      // Long names make each entry long, so that the registry outgrows the smallest limit even
+      // with one entry fewer.
+      const std::string name = "Font " + std::to_string(i) + " " + std::string(100, 'x') + ".ttf";
+      fonts.push_back(ServedFontFile(sandbox.glyphsTemp() / name));
+      failedNames = name + "\n" + failedNames;
+    }
+    ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+    const fs::path registry = platform::RegistryFilePath(platform::FontScope::Session);
+    c.spoil(registry);
+    const std::string contents = ReadFile(registry);
+    ASSERT_GT(contents.size(), 2048u);
+
+    testing_support::ChildOptions options;
+    options.arguments = {"-c", c.script, (testing_support::BinFolder() / "test-font-deactivator").string()};
+    options.environment = {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+                           {"LANG", std::nullopt}};
+    options.standardInput = kRunThenQuit;
+    options.timeLimit = std::chrono::seconds(60);
+    const ChildResult run = testing_support::RunChild("/bin/sh", options);
+
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    EXPECT_THAT(run.standardOutput,
+                HasSubstr("\nThere was a font file that could not be deactivated.\n" + failedNames + "  1) Quit\n"));
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 7) << run.standardError;
+    EXPECT_THAT(run.standardError, HasSubstr(c.reason));
+    EXPECT_EQ(ReadFile(registry), contents);
+    EXPECT_FALSE(fs::exists(registry.string() + ".new"));
+  }
 }
 
 TEST(Reliability, EightTestInstallsAtOnceLoseNoEntry) {
