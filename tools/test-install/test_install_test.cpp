@@ -58,10 +58,15 @@ TEST(TestInstall, ReportsEachFailedFileAndGoesOn) {
   const auto good = sandbox.Font("src/good.ttf", "Good", "Good-Regular");
   const auto text = sandbox.dir().Write("src/text.ttf", "not a font\n");
   const auto missing = sandbox.dir().path() / "src" / "missing.ttf";
-  const auto result = TestInstall({missing.string(), text.string(), good.string()});
+  // A name that would set the terminal's title and ring its bell is shown, not obeyed.
+  const auto drivesTerminal = sandbox.dir().path() / "src" / "\x1b]0;owned\x07.ttf";
+  const auto result = TestInstall({missing.string(), text.string(), drivesTerminal.string(), good.string()});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardOutput, (sandbox.glyphsTemp() / "good.ttf").string() + "\n");
   EXPECT_NE(result.standardError.find(missing.string() + ": could not find"), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find("src/\\x1B]0;owned\\x07.ttf: could not find"), std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(result.standardError.find_first_of("\x1b\x07"), std::string::npos) << result.standardError;
   EXPECT_NE(result.standardError.find(text.string() + ": "), std::string::npos) << result.standardError;
   EXPECT_NE(result.standardError.find("no readable font"), std::string::npos) << result.standardError;
   EXPECT_EQ(RegisteredPaths(FontScope::Session).size(), 1u);
@@ -167,14 +172,30 @@ TEST(TestInstall, ARefusedFileLeavesNoCopyAndWhatWasInTempStays) {
   EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"inside.ttf", "other.ttf"}));
   EXPECT_EQ(ReadText(before), "was here before\n");
 
+  // Neither registry can be written: the next version of each has a folder in its way. A font of
+  // the name of an older file in the Temp folder must leave that file as it was.
   const auto font = sandbox.Font("src/font.ttf", "F", "F-Regular");
-  fs::create_directories(sandbox.runtime() / "font-registry" / "fonts.registry.new" / "in the way");
-  fs::permissions(sandbox.runtime() / "font-registry", fs::perms::owner_all, fs::perm_options::replace);
-  const auto unwritten = TestInstall({font.string()});
-  EXPECT_EQ(unwritten.exitStatus, 1);
-  EXPECT_NE(unwritten.standardError.find("fonts.registry.new"), std::string::npos) << unwritten.standardError;
-  EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"inside.ttf", "other.ttf"}));
+  const auto draft = sandbox.Font("src/Draft.otf", "Draft", "Draft-Regular");
+  const auto olderDraft = sandbox.dir().Write("data/Glyphs 3/Temp/Draft.otf", "an older draft, not registered\n");
+  for (const auto& registryFolder : {sandbox.runtime() / "font-registry", sandbox.data() / "font-registry"}) {
+    fs::create_directories(registryFolder / "fonts.registry.new" / "in the way");
+    fs::permissions(registryFolder, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  for (const std::string scope : {"session", "persistent"}) {
+    SCOPED_TRACE(scope);
+    const auto unwritten = TestInstall({"--scope", scope, font.string(), draft.string()});
+    EXPECT_EQ(unwritten.exitStatus, 1);
+    EXPECT_EQ(unwritten.standardOutput, "");
+    EXPECT_NE(unwritten.standardError.find(font.string() + ": The font registry"), std::string::npos)
+        << unwritten.standardError;
+    EXPECT_NE(unwritten.standardError.find(draft.string() + ": The font registry"), std::string::npos)
+        << unwritten.standardError;
+    EXPECT_NE(unwritten.standardError.find("fonts.registry.new"), std::string::npos) << unwritten.standardError;
+    EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"Draft.otf", "inside.ttf", "other.ttf"}));
+    EXPECT_EQ(ReadText(olderDraft), "an older draft, not registered\n");
+  }
   EXPECT_TRUE(RegisteredPaths(FontScope::Session).empty());
+  EXPECT_TRUE(RegisteredPaths(FontScope::Persistent).empty());
 }
 
 TEST(TestInstall, AWrongCallIsRefused) {
