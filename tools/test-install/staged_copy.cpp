@@ -42,13 +42,21 @@ int Lock(int fd, int operation) {
   return result;
 }
 
+// Opens the file at `path` for reading when it is a regular file. Anything else is left closed:
+// opening a device can set it to work, and no copy is anything but a regular file.
+fw::FileDescriptor OpenIfRegular(const fs::path& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return fw::FileDescriptor();
+  return fw::FileDescriptor(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
 bool IsStagingName(const std::string& name) {
   return name.size() == kPrefix.size() + kUniquePart.size() && name.starts_with(kPrefix);
 }
 
 // Removes the staged copy at `path` unless a test-install at work holds it.
 void RemoveIfAbandoned(const fs::path& path) {
-  fw::FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  fw::FileDescriptor file = OpenIfRegular(path);
   struct stat opened, named;
   if (file.get() < 0 || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
   if (Lock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
@@ -95,7 +103,7 @@ std::optional<std::string> StagedCopy::Make(int source, mode_t mode, const fs::p
 }
 
 fw::FileDescriptor HoldWhileReplaced(const fs::path& path) {
-  fw::FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  fw::FileDescriptor file = OpenIfRegular(path);
   // A file another test-install holds already is kept from the sweeps by that hold.
   if (file.get() >= 0) Lock(file.get(), LOCK_SH | LOCK_NB);
   return file;
