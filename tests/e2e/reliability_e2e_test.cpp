@@ -779,6 +779,43 @@ TEST(Reliability, SameNameTestInstallsAtOnceLeaveOneWinnerWhoseFileTheRegistryDe
   EXPECT_EQ(SessionFonts(), std::set<std::string>());
 }
 
+TEST(Reliability, AnInstallInPlaceRacingACopyOfItsNameLeavesOneRegistrationThatDescribesTheFile) {
+  // Tried: in several rounds, an older font lying in the Temp folder installed where it is for the
+  // persistent scope while a newer font of its name is copied there for the session, both started
+  // together. Must hold: in each round one wins and the other is refused; the file then has one
+  // registration across the two registries, and it names the font the file holds.
+  SandboxHome sandbox;
+  constexpr int kRounds = 8;
+  const fs::path copy = sandbox.glyphsTemp() / "raced.ttf";
+  const auto newer = testing_support::WriteTrueTypeFont(sandbox.dir().path() / "src" / "raced.ttf", "RacedNewer",
+                                                        "RacedNewer-Regular");
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(copy);
+    testing_support::WriteTrueTypeFont(copy, "RacedOlder", "RacedOlder-Regular");
+    ChildResult inPlace, copied;
+    {
+      std::thread first([&] { inPlace = RunTestInstall({"--scope", "persistent", copy.string()}); });
+      std::thread second([&] { copied = RunTestInstall({newer.string()}); });
+      first.join();
+      second.join();
+    }
+    EXPECT_EQ(inPlace.exitStatus + copied.exitStatus, 1) << inPlace.standardError << copied.standardError;
+    std::vector<platform::RegisteredFont> entries;
+    for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
+      for (const auto& entry : platform::RegisteredFonts(scope)) entries.push_back(entry);
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, copy.string());
+    const bool holdsNewer = ReadFile(copy) == ReadFile(newer);
+    EXPECT_EQ(entries[0].postScriptNames,
+              std::vector<std::string>{holdsNewer ? "RacedNewer-Regular" : "RacedOlder-Regular"});
+    for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
+      platform::UnregisterFontFile(copy.string(), scope);
+    }
+  }
+}
+
 TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {
   // Tried: a session registry cut short, one overwritten with garbage, a FIFO in its place, a link
   // in its place to an endless device, a sparse file in its place larger than any registry, (with
