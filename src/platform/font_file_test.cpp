@@ -16,7 +16,9 @@
 namespace platform {
 namespace {
 
+using testing_support::CollectionClaimingFaces;
 using testing_support::FontNaming;
+using testing_support::OtherFaceOffsets;
 
 TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
   const auto single = ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Test Sans", "TestSans-Regular"}));
@@ -64,60 +66,29 @@ TEST(FontFile, SurvivesRandomDamageAnywhere) {
   SUCCEED();
 }
 
-// A collection that claims `count` faces, padded to the size FreeType asks of a collection that
-// claims so many (32 bytes a face). Its first face is `font`; the others are the same font again,
-// or, when `othersEmpty`, each at its own offset in the padding, where no font is.
-std::string CollectionClaimingFaces(const std::string& font, std::uint32_t count, bool othersEmpty) {
-  const std::uint32_t fontOffset = 12 + 4 * count;
-  auto get32 = [](const std::string& s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-    return v;
-  };
-  auto put32 = [](std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
-  };
-  // The table offsets of a collection's font count from the start of the collection.
-  std::string rebased = font;
-  const std::size_t tables = (static_cast<std::uint8_t>(font[4]) << 8) | static_cast<std::uint8_t>(font[5]);
-  for (std::size_t t = 0; t < tables; ++t) {
-    const std::size_t at = 12 + 16 * t + 8;
-    std::string moved;
-    put32(moved, get32(font, at) + fontOffset);
-    rebased.replace(at, 4, moved);
-  }
-  std::string out = "ttcf";
-  put32(out, 0x00010000);
-  put32(out, count);
-  put32(out, fontOffset);
-  const auto padding = static_cast<std::uint32_t>(fontOffset + font.size());
-  for (std::uint32_t i = 1; i < count; ++i) put32(out, othersEmpty ? padding + 4 * i : fontOffset);
-  out += rebased;
-  out.resize(std::max<std::size_t>(out.size(), 32 * static_cast<std::size_t>(count)), '\0');
-  return out;
-}
-
 TEST(FontFile, ACollectionClaimingVeryManyFacesGivesItsFacesUpToTheLimit) {
   // FreeType reads a collection's whole offset table again for each face it opens, so reading
   // each of n faces in turn took n * n steps: 4 MB of one font repeated kept mdls busy for twenty
   // seconds, and the time grew with the square of the size. Each face is now read through a view
   // that names it alone, and at most kMaxFontFaces are read; the time itself is no test's business.
   const FontFaceNames names{"Test Sans", "Test Sans Regular", "TestSans-Regular"};
-  const std::string font = testing_support::TrueTypeFont(FontNaming{names.family, names.postScript});
-  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(font, 3, false)), std::vector<FontFaceNames>(3, names));
-  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(font, 3, true)), std::vector<FontFaceNames>(1, names));
+  const FontNaming naming{names.family, names.postScript};
+  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(naming, 3, OtherFaceOffsets::kFirstFace)),
+            std::vector<FontFaceNames>(3, names));
+  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(naming, 3, OtherFaceOffsets::kIntoPadding)),
+            std::vector<FontFaceNames>(1, names));
 
   const struct {
     const char* label;
     std::uint32_t count;
-    bool othersEmpty;
+    OtherFaceOffsets others;
     std::size_t faces;
   } cases[] = {
-      {"4 MB, one font repeated", 1u << 17, false, kMaxFontFaces},
-      {"16 MB, every other face at its own offset", 1u << 19, true, 1},
+      {"4 MB, one font repeated", 1u << 17, OtherFaceOffsets::kFirstFace, kMaxFontFaces},
+      {"16 MB, every other face at its own offset", 1u << 19, OtherFaceOffsets::kIntoPadding, 1},
   };
   for (const auto& c : cases) {
-    const std::string bytes = CollectionClaimingFaces(font, c.count, c.othersEmpty);
+    const std::string bytes = CollectionClaimingFaces(naming, c.count, c.others);
     EXPECT_EQ(ReadFontFaces(bytes), std::vector<FontFaceNames>(c.faces, names)) << c.label;
   }
 }
