@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <random>
 
 #include "tests/support/font_writer.h"
@@ -19,6 +20,15 @@ namespace {
 using testing_support::CollectionClaimingFaces;
 using testing_support::FontNaming;
 using testing_support::OtherFaceOffsets;
+
+}  // namespace
+
+// Shows the names when a comparison fails, rather than the bytes of the object.
+void PrintTo(const FontFaceNames& names, std::ostream* out) {
+  *out << "{\"" << names.family << "\", \"" << names.full << "\", \"" << names.postScript << "\"}";
+}
+
+namespace {
 
 TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
   const auto single = ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Test Sans", "TestSans-Regular"}));
@@ -66,31 +76,48 @@ TEST(FontFile, SurvivesRandomDamageAnywhere) {
   SUCCEED();
 }
 
-TEST(FontFile, ACollectionClaimingVeryManyFacesGivesItsFacesUpToTheLimit) {
+TEST(FontFile, ACollectionClaimingVeryManyFacesGivesEachOfItsFacesOnce) {
   // FreeType reads a collection's whole offset table again for each face it opens, so reading
   // each of n faces in turn took n * n steps: 4 MB of one font repeated kept mdls busy for twenty
   // seconds, and the time grew with the square of the size. Each face is now read through a view
-  // that names it alone, and at most kMaxFontFaces are read; the time itself is no test's business.
+  // that names it alone, a face at an offset met before is that face again and neither read nor
+  // given again, and at most kMaxFontFaces are read; the time itself is no test's business.
   const FontFaceNames names{"Test Sans", "Test Sans Regular", "TestSans-Regular"};
   const FontNaming naming{names.family, names.postScript};
-  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(naming, 3, OtherFaceOffsets::kFirstFace)),
-            std::vector<FontFaceNames>(3, names));
-  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(naming, 3, OtherFaceOffsets::kIntoPadding)),
-            std::vector<FontFaceNames>(1, names));
-
   const struct {
     const char* label;
     std::uint32_t count;
     OtherFaceOffsets others;
-    std::size_t faces;
   } cases[] = {
-      {"4 MB, one font repeated", 1u << 17, OtherFaceOffsets::kFirstFace, kMaxFontFaces},
-      {"16 MB, every other face at its own offset", 1u << 19, OtherFaceOffsets::kIntoPadding, 1},
+      {"3 offsets at one font", 3, OtherFaceOffsets::kFirstFace},
+      {"3 faces, the others where no font is", 3, OtherFaceOffsets::kIntoPadding},
+      {"4 MB, one font repeated", 1u << 17, OtherFaceOffsets::kFirstFace},
+      {"16 MB, every other face at its own offset", 1u << 19, OtherFaceOffsets::kIntoPadding},
   };
   for (const auto& c : cases) {
     const std::string bytes = CollectionClaimingFaces(naming, c.count, c.others);
-    EXPECT_EQ(ReadFontFaces(bytes), std::vector<FontFaceNames>(c.faces, names)) << c.label;
+    EXPECT_EQ(ReadFontFaces(bytes), std::vector<FontFaceNames>{names}) << c.label;
   }
+  // Faces at offsets of their own that have the names of an earlier face are that font again.
+  const FontNaming other{"Other", "Other-Bold", "Bold"};
+  EXPECT_EQ(ReadFontFaces(testing_support::TrueTypeCollection({naming, other, naming, other})),
+            (std::vector<FontFaceNames>{names, {"Other", "Other Bold", "Other-Bold"}}));
+}
+
+TEST(FontFile, StopsReadingFacesOnceTheirNamesReachTheLimit) {
+  // Sixty faces with family names of 20,000 characters each, 1.2 MB of names in all: the faces
+  // after the one whose names reach the limit are not read.
+  const auto faces = testing_support::LongNamedFaces(60, 20000);
+  const auto read = ReadFontFaces(testing_support::TrueTypeCollection(faces));
+  ASSERT_FALSE(read.empty());
+  ASSERT_LT(read.size(), faces.size());
+  std::size_t nameBytes = 0;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].postScript, faces[i].postScriptName);
+    if (i + 1 == read.size()) EXPECT_LT(nameBytes, kMaxFontNameBytes);
+    nameBytes += read[i].family.size() + read[i].full.size() + read[i].postScript.size();
+  }
+  EXPECT_GE(nameBytes, kMaxFontNameBytes);
 }
 
 TEST(FontFile, AFileChangedAfterItWasOpenedIsReadAsItIsNowWithoutASignal) {

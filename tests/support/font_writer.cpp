@@ -230,6 +230,16 @@ std::string CollectionClaimingFaces(const FontNaming& naming, std::uint32_t coun
   return out;
 }
 
+std::vector<FontNaming> LongNamedFaces(int count, std::size_t familyLength) {
+  std::vector<FontNaming> faces;
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(100 + i);
+    faces.push_back({number + std::string(familyLength - number.size(), 'F'), "Face-" + number, "Regular",
+                     "Face " + number});
+  }
+  return faces;
+}
+
 std::filesystem::path WriteFontFile(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
