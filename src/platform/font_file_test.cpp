@@ -114,7 +114,9 @@ TEST(FontFile, StopsReadingFacesOnceTheirNamesReachTheLimit) {
   std::size_t nameBytes = 0;
   for (std::size_t i = 0; i < read.size(); ++i) {
     EXPECT_EQ(read[i].postScript, faces[i].postScriptName);
-    if (i + 1 == read.size()) EXPECT_LT(nameBytes, kMaxFontNameBytes);
+    if (i + 1 == read.size()) {
+      EXPECT_LT(nameBytes, kMaxFontNameBytes);
+    }
     nameBytes += read[i].family.size() + read[i].full.size() + read[i].postScript.size();
   }
   EXPECT_GE(nameBytes, kMaxFontNameBytes);

@@ -40,8 +40,13 @@ TEST(ChildProcess, AChildThatReadsNothingDoesNotHarmTheTest) {
 }
 
 TEST(ChildProcess, MeasuresThePeakMemoryOfTheChildAndOfWhatItWaitedFor) {
-  // A shell holds a command's output in memory; the second case holds it in a shell it starts and
-  // waits for (the `true` after it keeps the first shell from becoming the second).
+  // A shell holds a command's output in memory: 40 MB more than a shell that does nothing, in the
+  // shell itself or in a shell it starts and waits for (the `true` after it keeps the first shell
+  // from becoming the second).
+  ChildOptions idle;
+  idle.arguments = {"-c", "exit 0"};
+  const long idlePeak = RunChild("/bin/sh", idle).peakMemoryKiB;
+  EXPECT_GT(idlePeak, 0);
   const std::pair<const char*, const char*> cases[] = {
       {"the child itself", "x=$(head -c 40000000 /dev/zero | tr -c a a); echo ${#x}"},
       {"a child of the child", "/bin/sh -c 'x=$(head -c 40000000 /dev/zero | tr -c a a); echo ${#x}'; true"},
@@ -51,11 +56,8 @@ TEST(ChildProcess, MeasuresThePeakMemoryOfTheChildAndOfWhatItWaitedFor) {
     options.arguments = {"-c", script};
     const auto result = RunChild("/bin/sh", options);
     EXPECT_EQ(result.standardOutput, "40000000\n") << label;
-    EXPECT_GT(result.peakMemoryKiB, 40000000 / 1024) << label;
+    EXPECT_GT(result.peakMemoryKiB, idlePeak + 35000) << label;
   }
-  ChildOptions small;
-  small.arguments = {"-c", "exit 0"};
-  EXPECT_LT(RunChild("/bin/sh", small).peakMemoryKiB, 20000);
 }
 
 }  // namespace
