@@ -459,6 +459,25 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
   }
 }
 
+TEST(Reliability, ASmallCollectionOfOneLongNamedFaceRepeatedKeepsTheRunSmall) {
+  // Tried: a 130 KB collection whose 4,000 face offsets all point at one face with a family name
+  // of 20,000 characters, test-installed. Listing that face 4,000 times made mdls print 80 MB,
+  // which the program held several times over. Must hold: the file is deactivated as any other,
+  // and neither the program nor the mdls it ran grew past 100 MB on the way.
+  SandboxHome sandbox;
+  const testing_support::FontNaming face{std::string(20000, 'F'), "Repeated-Regular", "Regular", "Repeated"};
+  const fs::path font = testing_support::WriteFontFile(
+      sandbox.glyphsTemp() / "repeated.ttf",
+      testing_support::CollectionClaimingFaces(face, 4000, testing_support::OtherFaceOffsets::kFirstFace));
+  ASSERT_NO_FATAL_FAILURE(TestInstall({font}));
+
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+
+  ExpectDeactivated(run, {"repeated.ttf"});
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+  EXPECT_LT(run.peakMemoryKiB, 100 * 1024);
+}
+
 TEST(Reliability, AHangingMetadataToolIsStoppedAtItsTimeOutAndTheRunGoesOn) {
   // Tried: an mdls first on PATH that, for one file, starts a helper and waits for it forever;
   // for the file after it, the real tool. Must hold: the run ends (the framework's Shell gives up
