@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/font_file.h"
-#include "platform/metadata_listing.h"
 #include "tests/support/metadata_listing_reader.h"
+#include "tools/mdls/metadata_listing.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string& path = input.Hold(bytes);
 
-  const auto run = platform::RunMetadataListing({path});
+  const auto run = mdls::RunMetadataListing({path});
   const std::string& listing = run.output;
   if (run.status != 0 || !run.error.empty()) Fail("mdls failed: " + run.error, listing);
 
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.size != std::to_string(size)) Fail("kMDItemFSSize is not the file's size", listing);
   if (parsed.fileName != path.substr(path.rfind('/') + 1)) Fail("kMDItemFSName is not the file's name", listing);
 
-  if (listing.size() > platform::kMaxMetadataListingBytes) Fail("the listing is longer than its bound", listing);
+  if (listing.size() > mdls::kMaxMetadataListingBytes) Fail("the listing is longer than its bound", listing);
 
   // The names the tool lists are those of the first faces, in face order, whichever way the bytes
   // are read: as many as the bound holds, and at least the first when its names are short.

@@ -3,6 +3,7 @@
 #include "framework/exceptions.h"
 #include "framework/msgbox.h"
 #include "framework/text.h"
+#include "text/localized.h"
 
 namespace RegExTools {
 

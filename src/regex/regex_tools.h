@@ -5,7 +5,6 @@
 
 #include "framework/ref.h"
 #include "framework/regex.h"
-#include "text/localized.h"  // RegExTools::kAlert_Metacharacters
 
 // Two text routines over the framework's regular expressions. Neither lets a RegExException out:
 // an engine failure is shown to the user in a message box and the routine gives "".

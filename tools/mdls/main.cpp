@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/metadata_listing.h"
+#include "tools/mdls/metadata_listing.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ bool WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto run = platform::RunMetadataListing(std::vector<std::string>(argv + 1, argv + argc));
+  const auto run = mdls::RunMetadataListing(std::vector<std::string>(argv + 1, argv + argc));
   WriteAll(STDERR_FILENO, run.error);
   // A listing that could not be written whole is a failure, as the reader would see it cut short.
   return WriteAll(STDOUT_FILENO, run.output) ? run.status : 1;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/metadata_listing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/metadata_listing_reader.h"
 #include "tests/support/temp_dir.h"
+#include "tools/mdls/metadata_listing.h"
 
 namespace {
 
@@ -100,9 +100,9 @@ TEST(Mdls, BoundsWhatItPrintsForOneFileAndKeepsTheListingWhole) {
   testing_support::TempDir dir;
   const auto result = Mdls({dir.Write("long.ttc", testing_support::TrueTypeCollection(faces)).string()});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_LE(result.standardOutput.size(), platform::kMaxMetadataListingBytes);
+  EXPECT_LE(result.standardOutput.size(), mdls::kMaxMetadataListingBytes);
   // With one face more it would not have fitted.
-  EXPECT_GT(result.standardOutput.size() + kFamilyLength, platform::kMaxMetadataListingBytes);
+  EXPECT_GT(result.standardOutput.size() + kFamilyLength, mdls::kMaxMetadataListingBytes);
 
   const auto listing = testing_support::ReadMetadataListing(result.standardOutput);
   EXPECT_EQ(listing.fileName, "long.ttc");
@@ -172,7 +172,7 @@ TEST(Mdls, QuotesNamesSoThatTheyCannotEndTheirQuotesOrLines) {
 }
 
 TEST(MetadataListing, LeavesOutFacesWithoutAName) {
-  const std::string listing = platform::FormatMetadataListing(
+  const std::string listing = mdls::FormatMetadataListing(
       "f.ttf", std::nullopt, {{"Fam", "", "Fam-One"}, {"", "", "Fam-Two"}});
   EXPECT_EQ(listing,
             "com_apple_ats_name_family     = (\n    \"Fam\"\n)\n"

@@ -1,4 +1,4 @@
-#include "platform/metadata_listing.h"
+#include "tools/mdls/metadata_listing.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,10 @@
 
 #include "framework/shown_text.h"
 
-namespace platform {
+namespace mdls {
 namespace {
+
+using platform::FontFaceNames;
 
 // A text in double quotes, with the quote, the backslash and control characters escaped, so a
 // name can neither end its quotes early nor break its line.
@@ -104,7 +106,7 @@ std::size_t ListedBytes(const FontFaceNames& face) {
 // less those names; with fewer lists the listing is only shorter.
 // The reading of a file stops once its faces hold kMaxFontNameBytes of names; a listing of those
 // faces would already pass the bound, so no face that a listing could hold is left unread.
-static_assert(kMaxFontNameBytes >= kMaxMetadataListingBytes);
+static_assert(platform::kMaxFontNameBytes >= kMaxMetadataListingBytes);
 
 std::size_t FacesWithinBound(const std::string& fileName, std::optional<std::uintmax_t> size,
                              const std::vector<FontFaceNames>& faces) {
@@ -137,9 +139,9 @@ MetadataListingRun RunMetadataListing(const std::vector<std::string>& arguments)
   if (name.empty()) name = std::filesystem::path(path).lexically_normal().parent_path().filename().string();
   if (name.empty()) name = "/";
   const bool regular = S_ISREG(status.st_mode);
-  const auto faces = regular ? ReadFontFile(path) : std::vector<FontFaceNames>{};
+  const auto faces = regular ? platform::ReadFontFile(path) : std::vector<FontFaceNames>{};
   const auto size = regular ? std::optional<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_size)) : std::nullopt;
   return {0, FormatMetadataListing(name, size, faces), ""};
 }
 
-}  // namespace platform
+}  // namespace mdls

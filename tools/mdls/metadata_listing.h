@@ -8,7 +8,7 @@
 
 #include "platform/font_file.h"
 
-namespace platform {
+namespace mdls {
 
 // The most one listing prints: 1 MiB. The program reads the whole listing of every file it
 // tests into memory and works on copies of it, so what one file can make it hold must be small.
@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxMetadataListingBytes = 1 << 20;
 // order, as many faces as kMaxMetadataListingBytes holds; every file has its name
 // (kMDItemFSName) and, when it is a regular file, its size (kMDItemFSSize).
 std::string FormatMetadataListing(const std::string& fileName, std::optional<std::uintmax_t> size,
-                                  const std::vector<FontFaceNames>& faces);
+                                  const std::vector<platform::FontFaceNames>& faces);
 
 // What one run of the tool gives: its exit status and what it writes to standard output and to
 // standard error.
@@ -42,4 +42,4 @@ struct MetadataListingRun {
 // the runs the program makes, one per candidate file.
 MetadataListingRun RunMetadataListing(const std::vector<std::string>& arguments);
 
-}  // namespace platform
+}  // namespace mdls
