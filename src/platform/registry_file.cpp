@@ -140,18 +140,6 @@ bool ParseNumber(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -436,7 +424,7 @@ RegistryVersion RegistryFile::Write(const std::string& text) const {
     unlink(fresh.c_str());
     Fail(what, doing, error);
   };
-  if (!WriteAll(out.get(), text)) abandon(fresh, "(the new version) cannot be written");
+  if (!fw::WriteAll(out.get(), text)) abandon(fresh, "(the new version) cannot be written");
   if (syncToDisk_ && fsync(out.get()) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   // The file's identity is taken before the rename, which changes neither.
   struct stat status;
