@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "framework/exceptions.h"
 #include "framework/shown_text.h"
@@ -15,6 +16,8 @@ std::vector<std::size_t> CharacterStarts(const std::string& s) {
   for (std::size_t pos = 0; pos < s.size(); pos += UTF8CharacterLength(s, pos)) starts.push_back(pos);
   return starts;
 }
+
+constexpr std::string_view kSmallHexDigits = "0123456789abcdef";
 
 unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
@@ -66,5 +69,17 @@ int Compare(const std::string& self, const std::string& other, int option) {
 }
 
 bool TextEquals(const std::string& a, const std::string& b) { return Compare(a, b, 0) == 0; }
+
+int HexDigitValue(char c) { return SmallHexDigitValue(static_cast<char>(FoldAscii(static_cast<unsigned char>(c)))); }
+
+int SmallHexDigitValue(char c) {
+  const auto at = kSmallHexDigits.find(c);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+void AppendHexDigits(std::string& out, unsigned char byte) {
+  out += kSmallHexDigits[byte >> 4];
+  out += kSmallHexDigits[byte & 0xf];
+}
 
 }  // namespace fw

@@ -42,4 +42,15 @@ int Compare(const std::string& self, const std::string& other, int option);
 // be the same.
 bool TextEquals(const std::string& a, const std::string& b);
 
+// The value of `c` as a hexadecimal digit, capital or small, or -1 when it is none.
+int HexDigitValue(char c);
+
+// The value of `c` as a small hexadecimal digit (0-9, a-f), or -1 when it is none, a capital
+// letter included: a format that only ever writes small digits takes any other for a text that
+// is not its own.
+int SmallHexDigitValue(char c);
+
+// Appends `byte` to `out` as two small hexadecimal digits, the high one first.
+void AppendHexDigits(std::string& out, unsigned char byte);
+
 }  // namespace fw

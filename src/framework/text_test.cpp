@@ -105,5 +105,35 @@ TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
   for (const auto& c : cases) EXPECT_EQ(WellFormedUTF8(c.in), c.out) << testing::PrintToString(c.in);
 }
 
+TEST(Text, HexadecimalDigitsReadBothCasesOrSmallOnlyAndAreWrittenSmall) {
+  struct Case {
+    char c;
+    int value;       // HexDigitValue
+    int smallValue;  // SmallHexDigitValue
+  };
+  // The digits at the ends of each range, and the bytes just outside them.
+  const Case cases[] = {
+      {'0', 0, 0},     {'9', 9, 9},     {'a', 10, 10},   {'f', 15, 15},  {'A', 10, -1}, {'F', 15, -1},
+      {'/', -1, -1},   {':', -1, -1},   {'`', -1, -1},   {'g', -1, -1},  {'@', -1, -1}, {'G', -1, -1},
+      {'x', -1, -1},   {'\0', -1, -1}, {' ', -1, -1},   {'\xC1', -1, -1}, {'\xE1', -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.c));
+    EXPECT_EQ(HexDigitValue(c.c), c.value);
+    EXPECT_EQ(SmallHexDigitValue(c.c), c.smallValue);
+  }
+
+  std::string written = "x";
+  for (unsigned char byte : {0x00, 0x0F, 0xA5, 0xFF}) AppendHexDigits(written, byte);
+  EXPECT_EQ(written, "x000fa5ff");
+  // Every byte written is read back as itself.
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string digits;
+    AppendHexDigits(digits, static_cast<unsigned char>(byte));
+    ASSERT_EQ(digits.size(), 2u);
+    EXPECT_EQ(SmallHexDigitValue(digits[0]) * 16 + SmallHexDigitValue(digits[1]), byte) << digits;
+  }
+}
+
 }  // namespace
 }  // namespace fw
