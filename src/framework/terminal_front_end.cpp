@@ -31,8 +31,7 @@ std::string Normalized(const std::string& text) {
       result += '\'';
       i += 2;
     } else {
-      char c = trimmed[i];
-      result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      result += LowerAscii(trimmed[i]);
     }
   }
   return result;

@@ -31,6 +31,10 @@ std::string EndOfLine();
 
 bool IsEmpty(const std::string& s);
 
+// `c` in lower case when it is an ASCII capital letter (A-Z), else `c` itself: no other byte is
+// changed, so that no byte of a multi-byte UTF-8 character is ever taken for a letter.
+char LowerAscii(char c);
+
 // Compares two texts: below 0 when `self` sorts first, 0 when they are equal, above 0 otherwise.
 // Option 1 compares the bytes as they are (case-sensitive); option 0 ignores the case of the ASCII
 // letters A-Z and a-z and compares everything else byte by byte. Any other option raises

@@ -83,6 +83,18 @@ TEST(Text, CompareAndEqualityFoldOnlyAsciiLetters) {
   EXPECT_THROW(Compare("a", "a", 2), UnsupportedOperationException);
 }
 
+TEST(Text, LowerAsciiLowersTheCapitalsAToZAndNoOtherByte) {
+  const std::pair<char, char> cases[] = {
+      {'A', 'a'}, {'Q', 'q'}, {'Z', 'z'},
+      // The bytes around the capitals, the small letters and digits stay as they are.
+      {'@', '@'}, {'[', '['}, {'`', '`'}, {'{', '{'}, {'a', 'a'}, {'z', 'z'}, {'0', '0'}, {'\0', '\0'},
+      // So do the bytes of multi-byte characters, those that are a capital plus 0x80 included:
+      // the lead byte of "É" (C3 89), and C1 and DA.
+      {'\xC3', '\xC3'}, {'\x89', '\x89'}, {'\xC1', '\xC1'}, {'\xDA', '\xDA'}, {'\xFF', '\xFF'},
+  };
+  for (const auto& [c, lowered] : cases) EXPECT_EQ(LowerAscii(c), lowered) << testing::PrintToString(c);
+}
+
 TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
