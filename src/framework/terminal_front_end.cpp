@@ -75,12 +75,6 @@ std::optional<std::size_t> ButtonNamed(const std::string& answer, const std::vec
   return std::nullopt;
 }
 
-std::string ListOf(const std::vector<std::string>& items) {
-  std::string list;
-  for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + items[i];
-  return list;
-}
-
 class TerminalFrontEnd : public FrontEnd {
  public:
   // `answersEchoed` when the user types the answers on the terminal that shows the output: the
@@ -131,7 +125,7 @@ class TerminalFrontEnd : public FrontEnd {
     const LineRead read = ReadLine("Choose a menu item by its text or shortcut: ", line);
     if (read == LineRead::kEndOfInput) return false;
     if (read == LineRead::kTooLong || !ChooseMenuItemNamed(Normalized(line)))
-      out_ << "Choose one of the menu items: " << ShownText(ListOf(MenuAnswers())) << ".\n";
+      out_ << "Choose one of the menu items: " << ShownText(Join(MenuAnswers(), ", ")) << ".\n";
     return true;
   }
 
@@ -225,10 +219,10 @@ class TerminalFrontEnd : public FrontEnd {
       hint = "Answer with ";
       for (std::size_t i = 1; i <= buttons.size(); ++i)
         hint += (i == 1 ? "" : i == buttons.size() ? " or " : ", ") + std::to_string(i);
-      hint += ", or with a caption (" + ListOf(buttons) + ")";
+      hint += ", or with a caption (" + Join(buttons, ", ") + ")";
     }
     auto menu = MenuAnswers();
-    if (!menu.empty()) hint += "; or choose a menu item (" + ListOf(menu) + ")";
+    if (!menu.empty()) hint += "; or choose a menu item (" + Join(menu, ", ") + ")";
     return hint + ".";
   }
 
