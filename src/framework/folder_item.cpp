@@ -21,14 +21,8 @@ namespace {
 // Items are always absolute paths: a relative path is taken from the current folder once, at
 // creation, so the item keeps meaning the same place when the current folder changes later.
 // Trailing slashes are dropped so that Name() is the last component and children join cleanly.
-std::string AbsolutePath(std::string path) {
-  if (path.empty() || path.front() != '/') {
-    std::error_code error;
-    auto current = std::filesystem::current_path(error);
-    std::string base = error ? std::string("/") : current.string();
-    if (base.empty() || base.back() != '/') base += '/';
-    path = base + path;
-  }
+std::string ItemPath(const std::string& nativePath) {
+  std::string path = AbsolutePath(nativePath);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
@@ -59,7 +53,7 @@ std::string ResolveAlias(const std::string& path) {
 
 }  // namespace
 
-FolderItem::FolderItem(std::string nativePath) : path_(AbsolutePath(std::move(nativePath))) {}
+FolderItem::FolderItem(std::string nativePath) : path_(ItemPath(nativePath)) {}
 
 Ref<FolderItem> FolderItem::Child(const std::string& name, bool resolveAliases) const {
   // Only a plain name is a child: anything that would lead out of this folder, or that the system
