@@ -14,6 +14,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/os.h"
+#include "framework/shell_command.h"
 
 namespace fw {
 namespace {
@@ -114,20 +115,7 @@ std::string FolderItem::Name() const {
 
 std::string FolderItem::NativePath() const { return path_; }
 
-std::string FolderItem::ShellPath() const {
-  // Inside single quotes the POSIX shell takes every byte literally, so the only byte to care for
-  // is the single quote itself: close the quotes, add an escaped quote, and open them again.
-  std::string quoted = "'";
-  for (char c : path_) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
+std::string FolderItem::ShellPath() const { return ShellQuoted(path_); }
 
 std::string FolderItem::ResolvedPath() const {
   std::error_code error;
