@@ -127,7 +127,8 @@ TEST(WriteAll, AnswersFalseWhenTheDescriptorTakesNothing) {
   const struct {
     const char* label;
     int fd;
-  } cases[] = {{"no descriptor", -1}, {"open for reading only", readOnly.get()}, {"a pipe without reader", writeEnd.get()}};
+  } cases[] = {
+      {"no descriptor", -1}, {"open for reading only", readOnly.get()}, {"a pipe without reader", writeEnd.get()}};
   for (const auto& c : cases) EXPECT_FALSE(WriteAll(c.fd, "text")) << c.label;
   // Nothing to write is written at once, whatever the descriptor.
   EXPECT_TRUE(WriteAll(-1, ""));

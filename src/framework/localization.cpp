@@ -54,7 +54,9 @@ std::optional<std::string> ReadQuoted(const std::string& line, std::size_t pos) 
       case '\\': case '"': case '\'': case '?': text += e; break;
       case 'x': {
         int value = 0, digits = 0;
-        while (digits < 2 && pos < line.size() && HexDigitValue(line[pos]) >= 0) value = value * 16 + HexDigitValue(line[pos++]), ++digits;
+        for (; digits < 2 && pos < line.size() && HexDigitValue(line[pos]) >= 0; ++digits) {
+          value = value * 16 + HexDigitValue(line[pos++]);
+        }
         if (digits == 0) return std::nullopt;
         text += static_cast<char>(value);
         break;
