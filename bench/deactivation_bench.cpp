@@ -34,6 +34,7 @@
 
 #include "bench/timed_process.h"
 #include "framework/os.h"
+#include "framework/shell_command.h"
 #include "platform/font_registry.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
@@ -199,13 +200,6 @@ double TimeProcessFloor(const std::filesystem::path& bin, std::size_t size,
   return Seconds(total).count();
 }
 
-// The path quoted for the POSIX shell, as one argument.
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // (c) The same runs through the shell: /bin/sh -c "mdls <path>", with the program's folder at the
 // end of PATH.
 double TimeShellFloor(const std::filesystem::path& bin, const std::vector<BenchFont>& fonts,
@@ -219,7 +213,7 @@ double TimeShellFloor(const std::filesystem::path& bin, const std::vector<BenchF
   }
   if (!pathSet) environment.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + bin.string());
   return TimeMetadataRuns(fonts, [&](const BenchFont& font) {
-    return bench::RunTimed("/bin/sh", {"-c", "mdls " + ShellQuoted(font.path.string())}, environment, "",
+    return bench::RunTimed("/bin/sh", {"-c", "mdls " + fw::ShellQuoted(font.path.string())}, environment, "",
                            kToolTimeLimit);
   });
 }

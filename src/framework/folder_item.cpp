@@ -14,6 +14,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/os.h"
+#include "framework/shell_command.h"
 
 namespace fw {
 namespace {
@@ -21,14 +22,8 @@ namespace {
 // Items are always absolute paths: a relative path is taken from the current folder once, at
 // creation, so the item keeps meaning the same place when the current folder changes later.
 // Trailing slashes are dropped so that Name() is the last component and children join cleanly.
-std::string AbsolutePath(std::string path) {
-  if (path.empty() || path.front() != '/') {
-    std::error_code error;
-    auto current = std::filesystem::current_path(error);
-    std::string base = error ? std::string("/") : current.string();
-    if (base.empty() || base.back() != '/') base += '/';
-    path = base + path;
-  }
+std::string ItemPath(const std::string& nativePath) {
+  std::string path = AbsolutePath(nativePath);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
@@ -59,7 +54,7 @@ std::string ResolveAlias(const std::string& path) {
 
 }  // namespace
 
-FolderItem::FolderItem(std::string nativePath) : path_(AbsolutePath(std::move(nativePath))) {}
+FolderItem::FolderItem(std::string nativePath) : path_(ItemPath(nativePath)) {}
 
 Ref<FolderItem> FolderItem::Child(const std::string& name, bool resolveAliases) const {
   // Only a plain name is a child: anything that would lead out of this folder, or that the system
@@ -120,20 +115,7 @@ std::string FolderItem::Name() const {
 
 std::string FolderItem::NativePath() const { return path_; }
 
-std::string FolderItem::ShellPath() const {
-  // Inside single quotes the POSIX shell takes every byte literally, so the only byte to care for
-  // is the single quote itself: close the quotes, add an escaped quote, and open them again.
-  std::string quoted = "'";
-  for (char c : path_) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
+std::string FolderItem::ShellPath() const { return ShellQuoted(path_); }
 
 std::string FolderItem::ResolvedPath() const {
   std::error_code error;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/os.h"
+#include "framework/text.h"
 
 namespace fw {
 namespace {
@@ -24,13 +25,6 @@ using Catalog = std::unordered_map<std::string, std::string>;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads the C string literal that starts at `pos` (at its opening quote, blanks before it allowed)
 // and takes the rest of the line to be blank. Gives nothing when the line does not have that shape.
@@ -60,7 +54,9 @@ std::optional<std::string> ReadQuoted(const std::string& line, std::size_t pos) 
       case '\\': case '"': case '\'': case '?': text += e; break;
       case 'x': {
         int value = 0, digits = 0;
-        while (digits < 2 && pos < line.size() && HexValue(line[pos]) >= 0) value = value * 16 + HexValue(line[pos++]), ++digits;
+        for (; digits < 2 && pos < line.size() && HexDigitValue(line[pos]) >= 0; ++digits) {
+          value = value * 16 + HexDigitValue(line[pos++]);
+        }
         if (digits == 0) return std::nullopt;
         text += static_cast<char>(value);
         break;

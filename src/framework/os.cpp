@@ -21,10 +21,23 @@ std::filesystem::path ExecutablePath() {
 
 std::filesystem::path ExecutableFolder() { return ExecutablePath().parent_path(); }
 
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::error_code error;
+  const auto current = std::filesystem::current_path(error);
+  std::string base = error ? std::string("/") : current.string();
+  if (base.empty() || base.back() != '/') base += '/';
+  return base + path;
+}
+
+std::filesystem::path AbsolutePathVariable(const char* name) {
+  const char* value = getenv(name);
+  return value && value[0] == '/' ? std::filesystem::path(value) : std::filesystem::path();
+}
+
 std::filesystem::path UserDataFolder() {
-  const auto absolute = [](const char* value) { return value && value[0] == '/'; };
-  if (const char* data = getenv("XDG_DATA_HOME"); absolute(data)) return data;
-  if (const char* home = getenv("HOME"); absolute(home)) return std::filesystem::path(home) / ".local" / "share";
+  if (auto data = AbsolutePathVariable("XDG_DATA_HOME"); !data.empty()) return data;
+  if (auto home = AbsolutePathVariable("HOME"); !home.empty()) return home / ".local" / "share";
   return {};
 }
 

@@ -47,6 +47,19 @@ bool IsExecutableFile(const std::string& path) {
 
 }  // namespace
 
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
 std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& commandLine) {
   std::vector<std::string> words;
   std::string word;

@@ -6,6 +6,11 @@
 
 namespace fw {
 
+// `text` quoted as one word for the POSIX shell, whatever bytes it holds: in single quotes, inside
+// which the shell takes every byte literally, each single quote of the text written as a closing
+// quote, an escaped quote and an opening quote ('\''). LiteralCommandWords reads such a word back.
+std::string ShellQuoted(const std::string& text);
+
 // The words of a command line that is one simple command of literal words, as /bin/sh would split
 // them: words of plain characters, single-quoted texts and backslash-escaped characters, separated
 // by blanks. Nothing when the line uses anything else of the shell's language (expansions, double

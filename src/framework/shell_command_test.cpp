@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -16,6 +17,43 @@ namespace fw {
 namespace {
 
 using Words = std::vector<std::string>;
+
+// Runs `printf '%s' <quoted text>` through the real POSIX shell, in `folder`, and gives what it printed.
+std::optional<std::string> PrintThroughShell(const std::filesystem::path& folder, const std::string& text) {
+  const std::string command = "cd " + ShellQuoted(folder.string()) + " && printf '%s' " + ShellQuoted(text);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return output;
+}
+
+TEST(ShellQuoted, StandsAsOneWordWhateverBytesTheTextHolds) {
+  testing_support::TempDir temp;
+  const auto folder = temp.MakeDir("work dir");
+  const std::vector<std::string> hostile = {
+      "plain.otf",   "a b.otf",           "it's.otf",         "''",           "'$(touch pwned-1)'",
+      "$(touch pwned-2)", "`touch pwned-3`", "x; touch pwned-4", "a && touch pwned-5", "\"quoted\".ttf",
+      "line\nbreak.otf",  "ends with newline\n", "-n",          "--help",       "\xff\xfe invalid.otf",
+      "$HOME",       "back\\slash",       "*",                "a|b>c<d",      "tab\there",
+      "!event",      "~user",             "#hash",            "{a,b}",        "\\'",
+  };
+  for (const auto& name : hostile) {
+    const std::string path = (folder / name).string();
+    auto printed = PrintThroughShell(folder, path);
+    ASSERT_TRUE(printed.has_value()) << "the shell failed for: " << name;
+    EXPECT_EQ(*printed, path) << "name: " << name;
+    // The program reads such a word back as the shell does, and starts the command without one.
+    EXPECT_EQ(LiteralCommandWords("mdls " + ShellQuoted(path)), (Words{"mdls", path})) << "name: " << name;
+  }
+  // Nothing in the names ran: the shell's folder holds nothing new.
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(ShellQuoted("/a'b"), "'/a'\\''b'");
+  EXPECT_EQ(ShellQuoted(""), "''");
+}
 
 TEST(LiteralCommandWords, SplitsOnlyLinesTheShellWouldRunAsOneCommandOfLiteralWords) {
   const struct {

@@ -31,8 +31,7 @@ std::string Normalized(const std::string& text) {
       result += '\'';
       i += 2;
     } else {
-      char c = trimmed[i];
-      result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      result += LowerAscii(trimmed[i]);
     }
   }
   return result;
@@ -74,12 +73,6 @@ std::optional<std::size_t> ButtonNamed(const std::string& answer, const std::vec
   for (std::size_t i = 0; i < buttons.size(); ++i)
     if (!answer.empty() && answer == Normalized(buttons[i])) return i;
   return std::nullopt;
-}
-
-std::string ListOf(const std::vector<std::string>& items) {
-  std::string list;
-  for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ", " : "") + items[i];
-  return list;
 }
 
 class TerminalFrontEnd : public FrontEnd {
@@ -132,7 +125,7 @@ class TerminalFrontEnd : public FrontEnd {
     const LineRead read = ReadLine("Choose a menu item by its text or shortcut: ", line);
     if (read == LineRead::kEndOfInput) return false;
     if (read == LineRead::kTooLong || !ChooseMenuItemNamed(Normalized(line)))
-      out_ << "Choose one of the menu items: " << ShownText(ListOf(MenuAnswers())) << ".\n";
+      out_ << "Choose one of the menu items: " << ShownText(Join(MenuAnswers(), ", ")) << ".\n";
     return true;
   }
 
@@ -226,10 +219,10 @@ class TerminalFrontEnd : public FrontEnd {
       hint = "Answer with ";
       for (std::size_t i = 1; i <= buttons.size(); ++i)
         hint += (i == 1 ? "" : i == buttons.size() ? " or " : ", ") + std::to_string(i);
-      hint += ", or with a caption (" + ListOf(buttons) + ")";
+      hint += ", or with a caption (" + Join(buttons, ", ") + ")";
     }
     auto menu = MenuAnswers();
-    if (!menu.empty()) hint += "; or choose a menu item (" + ListOf(menu) + ")";
+    if (!menu.empty()) hint += "; or choose a menu item (" + Join(menu, ", ") + ")";
     return hint + ".";
   }
 

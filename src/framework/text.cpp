@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "framework/exceptions.h"
 #include "framework/shown_text.h"
@@ -16,7 +17,7 @@ std::vector<std::size_t> CharacterStarts(const std::string& s) {
   return starts;
 }
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+constexpr std::string_view kSmallHexDigits = "0123456789abcdef";
 
 }  // namespace
 
@@ -48,17 +49,15 @@ std::string EndOfLine() { return "\n"; }
 
 bool IsEmpty(const std::string& s) { return s.empty(); }
 
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 int Compare(const std::string& self, const std::string& other, int option) {
   if (option != 0 && option != 1) throw UnsupportedOperationException("Compare takes option 0 or 1.");
   const bool foldCase = option == 0;
   const std::size_t common = std::min(self.size(), other.size());
   for (std::size_t i = 0; i < common; ++i) {
-    unsigned char a = static_cast<unsigned char>(self[i]);
-    unsigned char b = static_cast<unsigned char>(other[i]);
-    if (foldCase) {
-      a = FoldAscii(a);
-      b = FoldAscii(b);
-    }
+    const auto a = static_cast<unsigned char>(foldCase ? LowerAscii(self[i]) : self[i]);
+    const auto b = static_cast<unsigned char>(foldCase ? LowerAscii(other[i]) : other[i]);
     if (a != b) return a < b ? -1 : 1;
   }
   if (self.size() == other.size()) return 0;
@@ -66,5 +65,17 @@ int Compare(const std::string& self, const std::string& other, int option) {
 }
 
 bool TextEquals(const std::string& a, const std::string& b) { return Compare(a, b, 0) == 0; }
+
+int HexDigitValue(char c) { return SmallHexDigitValue(LowerAscii(c)); }
+
+int SmallHexDigitValue(char c) {
+  const auto at = kSmallHexDigits.find(c);
+  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+void AppendHexDigits(std::string& out, unsigned char byte) {
+  out += kSmallHexDigits[byte >> 4];
+  out += kSmallHexDigits[byte & 0xf];
+}
 
 }  // namespace fw

@@ -31,6 +31,10 @@ std::string EndOfLine();
 
 bool IsEmpty(const std::string& s);
 
+// `c` in lower case when it is an ASCII capital letter (A-Z), else `c` itself: no other byte is
+// changed, so that no byte of a multi-byte UTF-8 character is ever taken for a letter.
+char LowerAscii(char c);
+
 // Compares two texts: below 0 when `self` sorts first, 0 when they are equal, above 0 otherwise.
 // Option 1 compares the bytes as they are (case-sensitive); option 0 ignores the case of the ASCII
 // letters A-Z and a-z and compares everything else byte by byte. Any other option raises
@@ -41,5 +45,16 @@ int Compare(const std::string& self, const std::string& other, int option);
 // so ".OTF" equals ".otf" and "\B" equals "\b". Every other byte, multi-byte UTF-8 included, must
 // be the same.
 bool TextEquals(const std::string& a, const std::string& b);
+
+// The value of `c` as a hexadecimal digit, capital or small, or -1 when it is none.
+int HexDigitValue(char c);
+
+// The value of `c` as a small hexadecimal digit (0-9, a-f), or -1 when it is none, a capital
+// letter included: a format that only ever writes small digits takes any other for a text that
+// is not its own.
+int SmallHexDigitValue(char c);
+
+// Appends `byte` to `out` as two small hexadecimal digits, the high one first.
+void AppendHexDigits(std::string& out, unsigned char byte);
 
 }  // namespace fw

@@ -83,6 +83,18 @@ TEST(Text, CompareAndEqualityFoldOnlyAsciiLetters) {
   EXPECT_THROW(Compare("a", "a", 2), UnsupportedOperationException);
 }
 
+TEST(Text, LowerAsciiLowersTheCapitalsAToZAndNoOtherByte) {
+  const std::pair<char, char> cases[] = {
+      {'A', 'a'}, {'Q', 'q'}, {'Z', 'z'},
+      // The bytes around the capitals, the small letters and digits stay as they are.
+      {'@', '@'}, {'[', '['}, {'`', '`'}, {'{', '{'}, {'a', 'a'}, {'z', 'z'}, {'0', '0'}, {'\0', '\0'},
+      // So do the bytes of multi-byte characters, those that are a capital plus 0x80 included:
+      // the lead byte of "É" (C3 89), and C1 and DA.
+      {'\xC3', '\xC3'}, {'\x89', '\x89'}, {'\xC1', '\xC1'}, {'\xDA', '\xDA'}, {'\xFF', '\xFF'},
+  };
+  for (const auto& [c, lowered] : cases) EXPECT_EQ(LowerAscii(c), lowered) << testing::PrintToString(c);
+}
+
 TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
@@ -103,6 +115,36 @@ TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
       {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(WellFormedUTF8(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(Text, HexadecimalDigitsReadBothCasesOrSmallOnlyAndAreWrittenSmall) {
+  struct Case {
+    char c;
+    int value;       // HexDigitValue
+    int smallValue;  // SmallHexDigitValue
+  };
+  // The digits at the ends of each range, and the bytes just outside them.
+  const Case cases[] = {
+      {'0', 0, 0},     {'9', 9, 9},     {'a', 10, 10},   {'f', 15, 15},  {'A', 10, -1}, {'F', 15, -1},
+      {'/', -1, -1},   {':', -1, -1},   {'`', -1, -1},   {'g', -1, -1},  {'@', -1, -1}, {'G', -1, -1},
+      {'x', -1, -1},   {'\0', -1, -1}, {' ', -1, -1},   {'\xC1', -1, -1}, {'\xE1', -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.c));
+    EXPECT_EQ(HexDigitValue(c.c), c.value);
+    EXPECT_EQ(SmallHexDigitValue(c.c), c.smallValue);
+  }
+
+  std::string written = "x";
+  for (unsigned char byte : {0x00, 0x0F, 0xA5, 0xFF}) AppendHexDigits(written, byte);
+  EXPECT_EQ(written, "x000fa5ff");
+  // Every byte written is read back as itself.
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string digits;
+    AppendHexDigits(digits, static_cast<unsigned char>(byte));
+    ASSERT_EQ(digits.size(), 2u);
+    EXPECT_EQ(SmallHexDigitValue(digits[0]) * 16 + SmallHexDigitValue(digits[1]), byte) << digits;
+  }
 }
 
 }  // namespace

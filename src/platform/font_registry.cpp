@@ -37,16 +37,6 @@ std::uint64_t LargestOrder(const std::vector<RegisteredFont>& entries) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// The path made absolute without touching the file system, as CoreText takes a file URL.
-std::string AbsolutePath(const std::string& path) {
-  std::filesystem::path p(path);
-  if (p.is_relative()) {
-    std::error_code error;
-    p = std::filesystem::current_path(error) / p;
-  }
-  return p.lexically_normal().string();
-}
-
 // The identity of a file for the registry: its canonical path when it exists, else its absolute
 // path, so that a file removed after registering can still be unregistered.
 std::string Identity(const std::string& absolute) {
@@ -230,7 +220,7 @@ std::string ScopeName(FontScope scope) {
 
 RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
   if (path.empty()) return {false, "no file was given"};
-  const std::string absolute = AbsolutePath(path);
+  const std::string absolute = fw::AbsolutePath(path);
   RegisteredFont entry;
   // The file is read before the lock is taken: the lock guards only the registry.
   if (auto refused = ReadEntry(absolute, absolute, entry); !refused.succeeded) return refused;
@@ -251,9 +241,9 @@ RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
 
 RegistrationOutcome InstallFontFile(const std::string& staged, const std::string& destination, FontScope scope) {
   if (scope == FontScope::Process) return {false, "a file is installed only at the session or persistent scope"};
-  const std::string absolute = AbsolutePath(destination);
+  const std::string absolute = fw::AbsolutePath(destination);
   RegisteredFont entry;
-  if (auto refused = ReadEntry(AbsolutePath(staged), absolute, entry); !refused.succeeded) return refused;
+  if (auto refused = ReadEntry(fw::AbsolutePath(staged), absolute, entry); !refused.succeeded) return refused;
   entry.path = absolute;
   ForgetGoneFile(absolute);
 
@@ -283,7 +273,7 @@ RegistrationOutcome InstallFontFile(const std::string& staged, const std::string
 RegistrationOutcome InstallFontFileInPlace(const std::string& path, FontScope scope) {
   if (scope == FontScope::Process) return {false, "a file is installed only at the session or persistent scope"};
   if (path.empty()) return {false, "no file was given"};
-  const std::string absolute = AbsolutePath(path);
+  const std::string absolute = fw::AbsolutePath(path);
   RegistrationOutcome outcome{true, ""};
   ChangeBoth([&](RegistryEdit& session, RegistryEdit& persistent) {
     // The file is read under the locks, so that no installation of its name replaces it between
@@ -306,7 +296,7 @@ RegistrationOutcome InstallFontFileInPlace(const std::string& path, FontScope sc
 
 RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope) {
   if (path.empty()) return {false, "no file was given"};
-  const std::string absolute = AbsolutePath(path);
+  const std::string absolute = fw::AbsolutePath(path);
   const std::string identity = Identity(absolute);
   RegistrationOutcome outcome{true, ""};
   Change(scope, [&](RegistryEdit& edit) {

@@ -104,6 +104,25 @@ TEST(FontRegistry, AFileRemovedAfterRegisteringCanStillBeUnregistered) {
   EXPECT_TRUE(UnregisterFontFile(font.string(), FontScope::Session).succeeded);
 }
 
+TEST(FontRegistry, APathWithDotDotAfterALinkNamesTheFileTheSystemFinds) {
+  // ".." after "link" goes up from the link's target, real/sub, to real: the font there is the
+  // one registered, and not the other font of that name beside the link.
+  RegistrySandbox sandbox;
+  const auto meant = sandbox.Font("real/a.ttf", "Meant", "Meant-Regular");
+  sandbox.Font("a.ttf", "Beside", "Beside-Regular");
+  sandbox.dir().MakeDir("real/sub");
+  std::filesystem::create_directory_symlink(sandbox.dir().path() / "real/sub", sandbox.dir().path() / "link");
+  const std::string path = (sandbox.dir().path() / "link/../a.ttf").string();
+
+  ASSERT_TRUE(RegisterFontFile(path, FontScope::Session).succeeded);
+  const auto entries = RegisteredFonts(FontScope::Session);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].path, path);
+  EXPECT_EQ(entries[0].canonicalPath, std::filesystem::canonical(meant).string());
+  EXPECT_EQ(entries[0].postScriptNames, std::vector<std::string>{"Meant-Regular"});
+  EXPECT_TRUE(UnregisterFontFile(meant.string(), FontScope::Session).succeeded);
+}
+
 TEST(FontRegistry, LaterRegistrationsHaveLargerOrderAcrossScopes) {
   RegistrySandbox sandbox;
   const FontScope scopes[] = {FontScope::Session, FontScope::Process, FontScope::Persistent, FontScope::Session};

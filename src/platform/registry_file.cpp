@@ -16,6 +16,7 @@
 
 #include "framework/file_descriptor.h"
 #include "framework/os.h"
+#include "framework/text.h"
 
 namespace platform {
 namespace {
@@ -73,7 +74,6 @@ bool IsPlain(char c) {
 // Paths are almost always plain, and a run over thousands of fonts rewrites the registry once per
 // change, so runs of plain bytes are copied whole rather than byte by byte.
 void Escape(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (IsPlain(text[i])) continue;
@@ -83,17 +83,11 @@ void Escape(std::string& out, std::string_view text) {
     if (text[i] == '\\') {
       out += "\\\\";
     } else {
-      const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
-      out.append(escaped, sizeof escaped);
+      out += "\\x";
+      fw::AppendHexDigits(out, byte);
     }
   }
   out.append(text.data() + plain, text.size() - plain);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 bool Unescape(std::string_view text, std::string& out) {
@@ -111,8 +105,9 @@ bool Unescape(std::string_view text, std::string& out) {
     if (i + 1 < text.size() && text[i + 1] == '\\') {
       out += '\\';
       i += 2;
-    } else if (i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+    } else if (i + 3 < text.size() && text[i + 1] == 'x' && fw::SmallHexDigitValue(text[i + 2]) >= 0 &&
+               fw::SmallHexDigitValue(text[i + 3]) >= 0) {
+      out += static_cast<char>(fw::SmallHexDigitValue(text[i + 2]) * 16 + fw::SmallHexDigitValue(text[i + 3]));
       i += 4;
     } else {
       return false;
@@ -140,18 +135,6 @@ bool ParseNumber(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -175,7 +158,6 @@ std::string EncodeEntry(const RegisteredFont& entry) {
 
 // A new version mark: random, so that no two versions of any registry share one.
 std::string NewMark() {
-  static constexpr char kHex[] = "0123456789abcdef";
   unsigned char bytes[kMarkLength / 2];
   std::size_t got = 0;
   while (got < sizeof bytes) {
@@ -185,10 +167,7 @@ std::string NewMark() {
     got += static_cast<std::size_t>(n);
   }
   std::string mark;
-  for (unsigned char byte : bytes) {
-    mark += kHex[byte >> 4];
-    mark += kHex[byte & 0xf];
-  }
+  for (unsigned char byte : bytes) fw::AppendHexDigits(mark, byte);
   return mark;
 }
 
@@ -199,7 +178,7 @@ bool ParseHeader(std::string_view line, std::string& mark) {
   if (line == kUnmarkedHeader) return true;
   if (!line.starts_with(kMarkedHeader) || line.size() != kMarkedHeader.size() + kMarkLength) return false;
   const auto text = line.substr(kMarkedHeader.size());
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; })) return false;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return fw::SmallHexDigitValue(c) >= 0; })) return false;
   mark = text;
   return true;
 }
@@ -436,7 +415,7 @@ RegistryVersion RegistryFile::Write(const std::string& text) const {
     unlink(fresh.c_str());
     Fail(what, doing, error);
   };
-  if (!WriteAll(out.get(), text)) abandon(fresh, "(the new version) cannot be written");
+  if (!fw::WriteAll(out.get(), text)) abandon(fresh, "(the new version) cannot be written");
   if (syncToDisk_ && fsync(out.get()) != 0) abandon(fresh, "(the new version) cannot be saved to disk");
   // The file's identity is taken before the rename, which changes neither.
   struct stat status;

@@ -1,7 +1,6 @@
 #include "platform/registry_location.h"
 
 #include <errno.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +15,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kFolderName = "font-registry";
-
-const char* AbsoluteVariable(const char* name) {
-  const char* value = getenv(name);
-  return value && value[0] == '/' ? value : nullptr;
-}
 
 void MakeFolder(const std::filesystem::path& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -62,11 +56,11 @@ void CheckPrivateFolder(const std::filesystem::path& folder, const struct stat& 
 }  // namespace
 
 std::filesystem::path SessionRegistryFolder(bool create) {
-  const char* runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
+  const std::filesystem::path runtime = fw::AbsolutePathVariable("XDG_RUNTIME_DIR");
   std::filesystem::path folder;
   std::string advice;
-  if (runtime) {
-    folder = std::filesystem::path(runtime) / kFolderName;
+  if (!runtime.empty()) {
+    folder = runtime / kFolderName;
     advice = "Remove it; a private one is made in its place.";
   } else {
     std::error_code error;

@@ -8,17 +8,11 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "framework/shell_command.h"
 #include "tests/support/child_process.h"
 
 namespace testing_support {
 namespace {
-
-// Quotes a path for the shell script; inside single quotes only the single quote needs care.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string CurrentPath() {
   const char* path = getenv("PATH");
@@ -28,9 +22,9 @@ std::string CurrentPath() {
 // What the fake does after recording its arguments: print a fixed listing and exit with a fixed
 // status, or hand the run on to the real tool.
 std::string Action(const TempDir& dir, const FakeMdls::Behaviour& behaviour) {
-  if (behaviour.passOn) return "exec " + Quoted((BinFolder() / "mdls").string()) + " \"$@\"";
+  if (behaviour.passOn) return "exec " + fw::ShellQuoted((BinFolder() / "mdls").string()) + " \"$@\"";
   const auto listing = dir.Write("listing.txt", behaviour.listing);
-  return "cat " + Quoted(listing.string()) + "\nexit " + std::to_string(behaviour.exitStatus);
+  return "cat " + fw::ShellQuoted(listing.string()) + "\nexit " + std::to_string(behaviour.exitStatus);
 }
 
 std::filesystem::path WriteScript(const TempDir& dir, const FakeMdls::Behaviour& behaviour) {
@@ -40,7 +34,7 @@ std::filesystem::path WriteScript(const TempDir& dir, const FakeMdls::Behaviour&
   const std::string script =
       "#!/bin/sh\n"
       "{ printf '%s\\0' \"$#\"; for argument in \"$@\"; do printf '%s\\0' \"$argument\"; done; } >> " +
-      Quoted(log.string()) + "\n" + Action(dir, behaviour) + "\n";
+      fw::ShellQuoted(log.string()) + "\n" + Action(dir, behaviour) + "\n";
   const auto tool = dir.Write("bin/mdls", script);
   if (chmod(tool.c_str(), 0755) != 0) throw std::runtime_error("cannot make the fake mdls executable");
   return log;

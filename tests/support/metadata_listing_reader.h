@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/text.h"
+
 // Reads an mdls listing back by the grammar the program relies on. It is written in this header
 // alone so that the fuzz target, which links no test library, checks listings by the same rules as
 // the tests.
@@ -44,11 +46,12 @@ inline std::string UnquoteListed(std::string_view& text) {
       case 't': out += '\t'; break;
       case 'U': {
         if (i + 4 >= text.size()) throw std::invalid_argument("a \\U escape is cut short");
-        const std::string hex(text.substr(i + 1, 4));
-        if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
-          throw std::invalid_argument("a \\U escape is not hex");
+        int value = 0;
+        for (const char digit : text.substr(i + 1, 4)) {
+          if (fw::SmallHexDigitValue(digit) < 0) throw std::invalid_argument("a \\U escape is not hex");
+          value = value * 16 + fw::SmallHexDigitValue(digit);
         }
-        out += static_cast<char>(std::stoul(hex, nullptr, 16));
+        out += static_cast<char>(value);
         i += 4;
         break;
       }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "framework/file_descriptor.h"
 #include "framework/os.h"
 
 namespace {
@@ -25,12 +26,7 @@ bool CopyContents(int from, int to) {
     ssize_t got = read(from, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got == 0;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return false;
-      done += put;
-    }
+    if (!fw::WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
   }
 }
 
