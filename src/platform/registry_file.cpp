@@ -21,8 +21,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kHeaderName = "font-registry ";
-// The first version of the format had no version mark; it is still read.
-constexpr std::string_view kUnmarkedHeader = "font-registry 1";
 constexpr std::string_view kMarkedHeader = "font-registry 2 ";
 constexpr std::size_t kMarkLength = 32;
 constexpr std::string_view kTrailer = "end ";
@@ -192,11 +190,9 @@ std::string NewMark() {
   return mark;
 }
 
-// Whether `line` is a header this program reads; its mark goes to `mark` (empty for the first
-// version of the format, which had none).
+// Whether `line` is a header this program reads; its mark goes to `mark`.
 bool ParseHeader(std::string_view line, std::string& mark) {
   mark.clear();
-  if (line == kUnmarkedHeader) return true;
   if (!line.starts_with(kMarkedHeader) || line.size() != kMarkedHeader.size() + kMarkLength) return false;
   const auto text = line.substr(kMarkedHeader.size());
   if (!std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; })) return false;

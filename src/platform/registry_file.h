@@ -41,11 +41,11 @@ struct RegisteredFont {
 // The mark is random and new at every write, so a process that cached the entries of one version
 // knows by the mark alone whether the file still holds that version. The file's device, inode,
 // size and modification time cannot tell: on a file system with one-second timestamps, two
-// replacements within a second can give all four back. Files of the format's first version have
-// no mark; they are read as they are, and never taken for a cached version.
+// replacements within a second can give all four back.
 std::string EncodeRegistry(const std::vector<RegisteredFont>& entries);
-// The reverse; a text that is not a whole registry raises FontRegistryException naming `file`.
-// With `mark`, the text's version mark is stored there (empty for a text without one).
+// The reverse; a text that is not a whole registry of this version of the format raises
+// FontRegistryException naming `file`.
+// With `mark`, the text's version mark is stored there.
 std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file, std::string* mark = nullptr);
 
 // What tells one version of a registry file from another: its version mark, with the file's

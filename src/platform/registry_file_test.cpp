@@ -28,6 +28,10 @@ std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// A whole registry in the format's first version, which had no version mark. No such file was
+// ever released, so it is a file of a format this program does not know.
+constexpr const char* kFirstFormatRegistry = "font-registry 1\n7\t/fonts/plain.ttf\t/fonts/plain.ttf\tPlain-Regular\nend 1\n";
+
 TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
   const std::vector<RegisteredFont> entries = {
       {"/fonts/plain.ttf", "/fonts/plain.ttf", {"Plain-Regular"}, 7},
@@ -40,15 +44,16 @@ TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
   EXPECT_EQ(DecodeRegistry(text, "r"), entries);
   EXPECT_TRUE(DecodeRegistry(EncodeRegistry({}), "r").empty());
-  // A registry written before files had a version mark is still read.
-  std::string mark = "stale";
-  EXPECT_EQ(DecodeRegistry("font-registry 1\n7\t/fonts/plain.ttf\t/fonts/plain.ttf\tPlain-Regular\nend 1\n", "r", &mark),
-            std::vector<RegisteredFont>{entries[0]});
-  EXPECT_EQ(mark, "");
+  // The header's version mark is handed back with the entries.
+  std::string mark;
+  DecodeRegistry(text, "r", &mark);
+  EXPECT_EQ(mark.size(), 32u);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "font-registry 2 " + mark);
 }
 
 TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
   const std::string whole = EncodeRegistry({{"/a.ttf", "/a.ttf", {"A"}, 1}, {"/b.ttf", "/b.ttf", {"B"}, 2}});
+  const std::string header = "font-registry 2 " + std::string(32, '0') + "\n";
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"cut in the trailer", whole.substr(0, whole.size() - 3)},
@@ -56,13 +61,14 @@ TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
       {"cut at a line end", whole.substr(0, whole.find("2\t/b.ttf"))},
       {"garbage", "\x89PNG\r\n\x1a\n"},
       {"other format", "font-registry 3\nend 0\n"},
+      {"first format, without a version mark", kFirstFormatRegistry},
       {"version mark that is not one", "font-registry 2 0123\nend 0\n"},
-      {"count does not match", "font-registry 1\n1\t/a.ttf\t/a.ttf\tA\nend 2\n"},
-      {"entry without canonical path", "font-registry 1\n1\t/a.ttf\nend 1\n"},
-      {"relative path", "font-registry 1\n1\ta.ttf\t/a.ttf\nend 1\n"},
-      {"bad order", "font-registry 1\nx\t/a.ttf\t/a.ttf\nend 1\n"},
-      {"bad escape", "font-registry 1\n1\t/a\\q.ttf\t/a.ttf\nend 1\n"},
-      {"raw byte", "font-registry 1\n1\t/a\xff.ttf\t/a.ttf\nend 1\n"},
+      {"count does not match", header + "1\t/a.ttf\t/a.ttf\tA\nend 2\n"},
+      {"entry without canonical path", header + "1\t/a.ttf\nend 1\n"},
+      {"relative path", header + "1\ta.ttf\t/a.ttf\nend 1\n"},
+      {"bad order", header + "x\t/a.ttf\t/a.ttf\nend 1\n"},
+      {"bad escape", header + "1\t/a\\q.ttf\t/a.ttf\nend 1\n"},
+      {"raw byte", header + "1\t/a\xff.ttf\t/a.ttf\nend 1\n"},
       {"text after the trailer", whole + "more\n"},
   };
   for (const auto& [label, text] : cases) {
@@ -85,11 +91,13 @@ TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
   EXPECT_EQ(ReadText(registry.Path()), written);
   ASSERT_EQ(registry.Read().size(), 1u);
 
-  const std::string damaged = ReadText(registry.Path()).substr(0, 20);
-  dir.Write("fonts.registry", damaged);
-  EXPECT_THROW(registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); }),
-               FontRegistryException);
-  EXPECT_EQ(ReadText(registry.Path()), damaged);
+  // A file cut short, and one of a format this program does not read, are both refused as damaged.
+  for (const std::string& damaged : {ReadText(registry.Path()).substr(0, 20), std::string(kFirstFormatRegistry)}) {
+    dir.Write("fonts.registry", damaged);
+    EXPECT_THROW(registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); }),
+                 FontRegistryException);
+    EXPECT_EQ(ReadText(registry.Path()), damaged);
+  }
 }
 
 TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisProcess) {
