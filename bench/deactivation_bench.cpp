@@ -35,6 +35,7 @@
 #include "bench/timed_process.h"
 #include "framework/os.h"
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_env.h"

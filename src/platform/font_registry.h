@@ -50,9 +50,6 @@ RegistrationOutcome InstallFontFileInPlace(const std::string& path, FontScope sc
 // that scope. A file that no longer exists is matched by the path it was registered with.
 RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope);
 
-// The fonts registered at `scope`, in the order they were registered.
-std::vector<RegisteredFont> RegisteredFonts(FontScope scope);
-
 // The file of the session or persistent registry (nothing is created); the process scope has no
 // file and gives an empty path.
 std::filesystem::path RegistryFilePath(FontScope scope);

@@ -8,6 +8,7 @@
 #include "platform/font_registry.h"
 #include "platform/registry_location.h"
 #include "platform/installed_fonts.h"
+#include "platform/registry_file_testing.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace platform {
@@ -91,7 +92,7 @@ TEST(NSFontMBS, SeesChangesMadeByOtherProcessesToTheRegistryFiles) {
   ASSERT_NE(at, std::string::npos);
   text[at] = 'B';
   {
-    RegistryFile(file).Update([&](RegistryEdit& edit) { edit.Replace(DecodeRegistry(text, file.string())); });
+    RegistryFile(file).Update([&](RegistryEdit& edit) { ReplaceEntries(edit, DecodeRegistry(text, file.string())); });
   }
   EXPECT_FALSE(NSFontMBS::fontWithName("A-Regular", 10.0));
   ASSERT_TRUE(NSFontMBS::fontWithName("B-Regular", 10.0));
@@ -119,7 +120,7 @@ TEST(NSFontMBS, AnswersAmongThousandsOfRegisteredFonts) {
   }
   entries.back().path = font.string();
   SessionRegistryFolder(true);
-  RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](RegistryEdit& edit) { edit.Replace(entries); });
+  RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](RegistryEdit& edit) { ReplaceEntries(edit, entries); });
   // Only the entry whose file exists is served; how fast the index answers is the benchmark's
   // business.
   for (int i = 0; i < kFonts; ++i) {

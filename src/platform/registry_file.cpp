@@ -16,6 +16,7 @@
 
 #include "framework/file_descriptor.h"
 #include "framework/os.h"
+#include "platform/registry_file_testing.h"
 
 namespace platform {
 namespace {
@@ -246,12 +247,6 @@ void RegistryEdit::OnWriteFailure(std::function<void()> undo) { undo_.push_back(
 void RegistryEdit::WriteFailed() {
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
   undo_.clear();
-}
-
-void RegistryEdit::Replace(std::vector<RegisteredFont> entries) {
-  entries_ = std::move(entries);
-  if (lines_) *lines_ = EncodeLines(entries_);
-  changed_ = true;
 }
 
 std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {
