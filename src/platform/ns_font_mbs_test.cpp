@@ -8,6 +8,7 @@
 #include "platform/font_registry.h"
 #include "platform/registry_location.h"
 #include "platform/installed_fonts.h"
+#include "platform/ns_font_mbs_testing.h"
 #include "platform/registry_file_testing.h"
 #include "tests/support/registry_sandbox.h"
 
@@ -23,8 +24,8 @@ TEST(NSFontMBS, FindsAnInstalledFontByItsExactPostScriptNameOnly) {
   auto font = NSFontMBS::fontWithName("DejaVuSans", 10.0);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->file()->NativePath(), kInstalledFile);
-  EXPECT_EQ(font->fontName(), "DejaVuSans");
-  EXPECT_EQ(font->pointSize(), 10.0);
+  EXPECT_EQ(NSFontMBSTestPeer::fontName(*font), "DejaVuSans");
+  EXPECT_EQ(NSFontMBSTestPeer::pointSize(*font), 10.0);
   // fontconfig itself would answer each of these with DejaVu Sans.
   for (const char* near : {"dejavusans", "DEJAVUSANS", "DejaVu-Sans", "DejaVu Sans", "Deja-Vu-Sans", "DejaVuSans ",
                            "DejaVuSans-", "DejaVu", "", "NoSuchFont-Regular"}) {
