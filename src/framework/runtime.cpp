@@ -9,6 +9,7 @@
 
 #include "framework/application.h"
 #include "framework/front_end.h"
+#include "framework/runtime_testing.h"
 
 namespace fw {
 namespace {

@@ -30,9 +30,6 @@ void RuntimePerformFinalizers();
 // quit that ended the application, else 0.
 int RuntimeExit();
 
-// Registers `finalizer` to run at the end of this run; RuntimeInit forgets any not run.
-void RuntimeAddFinalizer(std::function<void()> finalizer);
-
 // The exception wrapper: calls `function(argument)`, gives back the RuntimeException that escaped
 // from it (of whatever subclass, the very object raised) or Nil when it returned normally. Any other
 // exception passes on to the caller.
