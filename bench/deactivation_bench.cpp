@@ -36,6 +36,7 @@
 #include "framework/os.h"
 #include "framework/shell_command.h"
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_env.h"

@@ -15,6 +15,7 @@
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"

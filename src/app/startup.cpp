@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <utility>
 
+#include "app/app.h"
+#include "app/startup_testing.h"
 #include "app/version.h"
 #include "framework/application.h"
 #include "framework/event_loop.h"

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <functional>
-
-#include "app/app.h"
-#include "framework/ref.h"
-
 // The program's start-up, in the order the process entry runs it: the runtime is initialised and
 // its initialisers run, Main brings the application up and runs the event loop, and whatever
 // happened, the finalisers run and the runtime gives the exit status.
@@ -32,7 +27,3 @@ void ApplicationAddMenuHandlers();
 
 // The framework's late start-up callback; there is nothing to do so late.
 void LateStartup();
-
-// Creates the application object for NewAppInstance. The tests put a factory of their own in its
-// place to watch a failing start-up; an empty factory puts the real one back.
-void SetAppFactory(std::function<fw::Ref<App>()> factory);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/app_test_peer.h"
+#include "app/startup_testing.h"
 #include "framework/runtime.h"
+#include "framework/runtime_testing.h"
 #include "platform/objc_runtime.h"
 #include "platform/objc_runtime_testing.h"
 #include "tests/support/scoped_settings.h"

@@ -16,6 +16,7 @@
 #include "platform/core_text.h"
 #include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "platform/registry_location.h"
 #include "tests/support/registry_sandbox.h"
 

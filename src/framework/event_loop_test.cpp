@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "framework/front_end_testing.h"
 #include "framework/menu.h"
 #include "framework/runtime.h"
-#include "framework/terminal_front_end.h"
+#include "framework/terminal_front_end_testing.h"
 #include "tests/support/scripted_front_end.h"
 
 namespace fw {

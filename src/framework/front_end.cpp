@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framework/front_end_testing.h"
 #include "framework/terminal_front_end.h"
 
 namespace fw {

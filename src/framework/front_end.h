@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,8 +51,7 @@ class FrontEnd {
   virtual bool WaitForMenuChoice() { return false; }
 };
 
-// The front end in use: the terminal unless SetFrontEnd put another in its place.
+// The front end in use: the terminal unless a test put another in its place (front_end_testing.h).
 FrontEnd& CurrentFrontEnd();
-void SetFrontEnd(std::shared_ptr<FrontEnd> frontEnd);
 
 }  // namespace fw

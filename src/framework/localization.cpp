@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/localization_testing.h"
 #include "framework/os.h"
 #include "framework/text.h"
 
@@ -318,10 +319,21 @@ std::string SystemObject::GetLocalizedString(const std::string& key, const std::
   return defaultText;
 }
 
-void SystemObject::SetResourceFolder(const std::filesystem::path& folder) { resourceFolder_ = folder; }
+namespace {
+
+// The folder a test named in place of the executable's; empty for the executable's own.
+std::filesystem::path& NamedResourceFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+}  // namespace
+
+void SetResourceFolder(const std::filesystem::path& folder) { NamedResourceFolder() = folder; }
 
 std::filesystem::path SystemObject::ResourceFolder() const {
-  return resourceFolder_.empty() ? ExecutableFolder() : resourceFolder_;
+  const auto& named = NamedResourceFolder();
+  return named.empty() ? ExecutableFolder() : named;
 }
 
 Ref<SystemObject> System() {

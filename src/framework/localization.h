@@ -10,7 +10,8 @@ namespace fw {
 // The framework's System object. Its one service here is the localised-text lookup.
 //
 // Localisations are gettext .po files named after their language ("ja.po") in the resource folder,
-// which is the folder of the running executable unless SetResourceFolder names another.
+// which is the folder of the running executable unless a test named another
+// (localization_testing.h).
 //
 // Which localisation a lookup reads:
 // - a non-empty language code selects that language; a code with a territory or encoding
@@ -32,13 +33,8 @@ class SystemObject {
   std::string GetLocalizedString(const std::string& key, const std::string& defaultText,
                                   const std::string& languageCode);
 
-  // The folder that holds the .po files. An empty path puts the default, the executable's folder,
-  // back in place.
-  void SetResourceFolder(const std::filesystem::path& folder);
+  // The folder that holds the .po files.
   std::filesystem::path ResourceFolder() const;
-
- private:
-  std::filesystem::path resourceFolder_;  // empty: the executable's folder
 };
 
 // The framework's System object: always the same one.

@@ -3,12 +3,14 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <utility>
 
 #include "framework/application.h"
 #include "framework/front_end.h"
+#include "framework/runtime_testing.h"
 
 namespace fw {
 namespace {

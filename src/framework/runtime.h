@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "framework/exceptions.h"
@@ -29,9 +28,6 @@ void RuntimePerformFinalizers();
 // The process exit status: 1 once an exception reached the default handling, else the code of the
 // quit that ended the application, else 0.
 int RuntimeExit();
-
-// Registers `finalizer` to run at the end of this run; RuntimeInit forgets any not run.
-void RuntimeAddFinalizer(std::function<void()> finalizer);
 
 // The exception wrapper: calls `function(argument)`, gives back the RuntimeException that escaped
 // from it (of whatever subclass, the very object raised) or Nil when it returned normally. Any other

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "framework/runtime_testing.h"
 #include "tests/support/scripted_front_end.h"
 
 namespace fw {

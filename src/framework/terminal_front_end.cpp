@@ -13,6 +13,7 @@
 #include "framework/exceptions.h"
 #include "framework/menu.h"
 #include "framework/shown_text.h"
+#include "framework/terminal_front_end_testing.h"
 #include "framework/text.h"
 
 namespace fw {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <memory>
 
 #include "framework/front_end.h"
@@ -13,11 +12,8 @@ namespace fw {
 // fill the memory.
 constexpr std::size_t kLongestAnswerLine = 4096;
 
-// The terminal front end: dialogs are written to `out` and answered with one line on `in`. The
-// streams are taken for no terminal: nothing echoes the answers, so the front end ends each
-// prompt's line itself after the answer.
-std::shared_ptr<FrontEnd> MakeTerminalFrontEnd(std::istream& in, std::ostream& out);
-// Standard input and output; the line end is left to the terminal's echo when both are one.
+// The terminal front end: dialogs are written to standard output and answered with one line on
+// standard input. The line end after an answer is left to the terminal's echo when both are one.
 std::shared_ptr<FrontEnd> MakeTerminalFrontEnd();
 
 }  // namespace fw

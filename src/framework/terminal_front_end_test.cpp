@@ -17,6 +17,7 @@
 #include "framework/exceptions.h"
 #include "framework/menu.h"
 #include "framework/runtime.h"
+#include "framework/terminal_front_end_testing.h"
 #include "framework/text.h"
 #include "tests/support/forked_check.h"
 

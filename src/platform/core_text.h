@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "framework/cf_string.h"
 #include "platform/font_scope.h"
@@ -37,8 +36,5 @@ void CFRelease(const void* object);
 // set to NULL.
 bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
-
-// The POSIX path a live URL stands for.
-std::string CFURLPath(CFURLRef url);
 
 }  // namespace platform

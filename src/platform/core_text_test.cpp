@@ -13,6 +13,7 @@
 #include "framework/exceptions.h"
 #include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_env.h"
 

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// What the tests see of the calls of core_text.h: each call with its arguments, and how many URLs
-// are made and released. A normal run records and counts nothing; that is done only while a
-// CoreTextObserver lives.
+// What the tests see of the calls of core_text.h: each call with its arguments, how many URLs are
+// made and released, and the path a URL stands for. A normal run records and counts nothing; that
+// is done only while a CoreTextObserver lives.
 
 // One call as it is recorded, for the tests to see what the program asked.
 struct CoreTextCall {
@@ -48,5 +48,8 @@ void ClearRecordedCoreTextCalls();
 // URLs made and released while observed; the tests compare them before and after.
 std::int64_t CreatedURLCount();
 std::int64_t ReleasedURLCount();
+
+// The POSIX path a live URL stands for.
+std::string CFURLPath(CFURLRef url);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "framework/os.h"
 #include "platform/font_file.h"
+#include "platform/font_registry_testing.h"
 #include "platform/registry_location.h"
 
 namespace platform {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/font_scope.h"
 #include "platform/registry_file.h"
@@ -49,9 +48,6 @@ RegistrationOutcome InstallFontFileInPlace(const std::string& path, FontScope sc
 // Unregisters the file at `path` from `scope`; it does not succeed for a file not registered at
 // that scope. A file that no longer exists is matched by the path it was registered with.
 RegistrationOutcome UnregisterFontFile(const std::string& path, FontScope scope);
-
-// The fonts registered at `scope`, in the order they were registered.
-std::vector<RegisteredFont> RegisteredFonts(FontScope scope);
 
 // The file of the session or persistent registry (nothing is created); the process scope has no
 // file and gives an empty path.

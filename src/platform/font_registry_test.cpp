@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/font_registry_testing.h"
+#include "platform/registry_file_testing.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
 

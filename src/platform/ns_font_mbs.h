@@ -18,13 +18,11 @@ class NSFontMBS {
   // The file the font was loaded from.
   fw::Ref<fw::FolderItem> file() const;
 
-  const std::string& fontName() const { return name_; }
-  double pointSize() const { return size_; }
-  const std::string& filePath() const { return file_; }
-
   NSFontMBS(std::string name, double size, std::string file);
 
  private:
+  friend struct NSFontMBSTestPeer;  // the tests read the font's name and size through it
+
   std::string name_;
   double size_;
   std::string file_;

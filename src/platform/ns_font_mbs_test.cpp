@@ -8,6 +8,8 @@
 #include "platform/font_registry.h"
 #include "platform/registry_location.h"
 #include "platform/installed_fonts.h"
+#include "platform/ns_font_mbs_testing.h"
+#include "platform/registry_file_testing.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace platform {
@@ -22,8 +24,8 @@ TEST(NSFontMBS, FindsAnInstalledFontByItsExactPostScriptNameOnly) {
   auto font = NSFontMBS::fontWithName("DejaVuSans", 10.0);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->file()->NativePath(), kInstalledFile);
-  EXPECT_EQ(font->fontName(), "DejaVuSans");
-  EXPECT_EQ(font->pointSize(), 10.0);
+  EXPECT_EQ(NSFontMBSTestPeer::fontName(*font), "DejaVuSans");
+  EXPECT_EQ(NSFontMBSTestPeer::pointSize(*font), 10.0);
   // fontconfig itself would answer each of these with DejaVu Sans.
   for (const char* near : {"dejavusans", "DEJAVUSANS", "DejaVu-Sans", "DejaVu Sans", "Deja-Vu-Sans", "DejaVuSans ",
                            "DejaVuSans-", "DejaVu", "", "NoSuchFont-Regular"}) {
@@ -91,7 +93,7 @@ TEST(NSFontMBS, SeesChangesMadeByOtherProcessesToTheRegistryFiles) {
   ASSERT_NE(at, std::string::npos);
   text[at] = 'B';
   {
-    RegistryFile(file).Update([&](RegistryEdit& edit) { edit.Replace(DecodeRegistry(text, file.string())); });
+    RegistryFile(file).Update([&](RegistryEdit& edit) { ReplaceEntries(edit, DecodeRegistry(text, file.string())); });
   }
   EXPECT_FALSE(NSFontMBS::fontWithName("A-Regular", 10.0));
   ASSERT_TRUE(NSFontMBS::fontWithName("B-Regular", 10.0));
@@ -119,7 +121,7 @@ TEST(NSFontMBS, AnswersAmongThousandsOfRegisteredFonts) {
   }
   entries.back().path = font.string();
   SessionRegistryFolder(true);
-  RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](RegistryEdit& edit) { edit.Replace(entries); });
+  RegistryFile(RegistryFilePath(FontScope::Session)).Update([&](RegistryEdit& edit) { ReplaceEntries(edit, entries); });
   // Only the entry whose file exists is served; how fast the index answers is the benchmark's
   // business.
   for (int i = 0; i < kFonts; ++i) {

@@ -16,15 +16,9 @@
 namespace platform {
 namespace {
 
-class ApplicationClass : public Object {
- public:
-  std::string Description() const override { return "NSApplication"; }
-};
+class ApplicationClass : public Object {};
 
-class SharedApplicationObject : public Object {
- public:
-  std::string Description() const override { return "<NSApplication: shared application>"; }
-};
+class SharedApplicationObject : public Object {};
 
 // Both live for the whole process, as the platform's class and shared application do.
 ApplicationClass& TheApplicationClass() {

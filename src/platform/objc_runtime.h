@@ -19,13 +19,11 @@ namespace platform {
 class Object {
  public:
   virtual ~Object() = default;
-  virtual std::string Description() const = 0;  // such as "NSApplication" or "<NSApplication instance>"
 };
 
 using id = Object*;
 using BOOL = bool;
 inline constexpr BOOL YES = true;
-inline constexpr BOOL NO = false;
 inline constexpr id nil = nullptr;
 
 // A selector: one object per name for the life of the process, so selectors compare by identity.

@@ -8,6 +8,7 @@
 
 #include "framework/application.h"
 #include "framework/event_loop.h"
+#include "framework/front_end_testing.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime_testing.h"
 #include "tests/support/scripted_front_end.h"

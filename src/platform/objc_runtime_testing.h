@@ -11,6 +11,10 @@ namespace platform {
 // What the tests see of the message sends of objc_runtime.h. A normal run records nothing; the
 // sends are logged only while a MessageSendObserver lives.
 
+// The false BOOL, which the program never sends; the tests send it to see that a send carries its
+// argument as given.
+inline constexpr BOOL NO = false;
+
 // One message send as the log keeps it.
 struct MessageSend {
   id receiver;

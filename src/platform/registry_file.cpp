@@ -17,13 +17,12 @@
 #include "framework/file_descriptor.h"
 #include "framework/os.h"
 #include "framework/text.h"
+#include "platform/registry_file_testing.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kHeaderName = "font-registry ";
-// The first version of the format had no version mark; it is still read.
-constexpr std::string_view kUnmarkedHeader = "font-registry 1";
 constexpr std::string_view kMarkedHeader = "font-registry 2 ";
 constexpr std::size_t kMarkLength = 32;
 constexpr std::string_view kTrailer = "end ";
@@ -171,11 +170,9 @@ std::string NewMark() {
   return mark;
 }
 
-// Whether `line` is a header this program reads; its mark goes to `mark` (empty for the first
-// version of the format, which had none).
+// Whether `line` is a header this program reads; its mark goes to `mark`.
 bool ParseHeader(std::string_view line, std::string& mark) {
   mark.clear();
-  if (line == kUnmarkedHeader) return true;
   if (!line.starts_with(kMarkedHeader) || line.size() != kMarkedHeader.size() + kMarkLength) return false;
   const auto text = line.substr(kMarkedHeader.size());
   if (!std::all_of(text.begin(), text.end(), [](char c) { return fw::SmallHexDigitValue(c) >= 0; })) return false;
@@ -229,12 +226,6 @@ void RegistryEdit::OnWriteFailure(std::function<void()> undo) { undo_.push_back(
 void RegistryEdit::WriteFailed() {
   for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
   undo_.clear();
-}
-
-void RegistryEdit::Replace(std::vector<RegisteredFont> entries) {
-  entries_ = std::move(entries);
-  if (lines_) *lines_ = EncodeLines(entries_);
-  changed_ = true;
 }
 
 std::string EncodeRegistry(const std::vector<RegisteredFont>& entries) {

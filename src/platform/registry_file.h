@@ -41,11 +41,10 @@ struct RegisteredFont {
 // The mark is random and new at every write, so a process that cached the entries of one version
 // knows by the mark alone whether the file still holds that version. The file's device, inode,
 // size and modification time cannot tell: on a file system with one-second timestamps, two
-// replacements within a second can give all four back. Files of the format's first version have
-// no mark; they are read as they are, and never taken for a cached version.
-std::string EncodeRegistry(const std::vector<RegisteredFont>& entries);
-// The reverse; a text that is not a whole registry raises FontRegistryException naming `file`.
-// With `mark`, the text's version mark is stored there (empty for a text without one).
+// replacements within a second can give all four back.
+//
+// The entries of such a text; a text that is not a whole registry of this version of the format
+// raises FontRegistryException naming `file`. With `mark`, the text's version mark is stored there.
 std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::string& file, std::string* mark = nullptr);
 
 // What tells one version of a registry file from another: its version mark, with the file's
@@ -78,7 +77,6 @@ class RegistryEdit {
   const std::vector<RegisteredFont>& entries() const { return entries_; }
   void Append(RegisteredFont entry);
   void Erase(std::size_t index);
-  void Replace(std::vector<RegisteredFont> entries);
   bool changed() const { return changed_; }
 
   // What a change did outside the registry and must undo should the changed registry not be
@@ -107,7 +105,6 @@ class RegistryFile {
  public:
   explicit RegistryFile(std::filesystem::path file, bool syncToDisk = true);
 
-  const std::filesystem::path& Path() const { return file_; }
   std::filesystem::path LockPath() const;
   std::filesystem::path NewFilePath() const;  // where the next version is written before the rename
 

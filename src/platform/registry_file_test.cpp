@@ -1,4 +1,5 @@
 #include "platform/registry_file.h"
+#include "platform/registry_file_testing.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +29,11 @@ std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// A whole registry in the format's first version, which had no version mark. No such file was
+// ever released, so it is a file of a format this program does not know.
+constexpr const char* kFirstFormatRegistry =
+    "font-registry 1\n7\t/fonts/plain.ttf\t/fonts/plain.ttf\tPlain-Regular\nend 1\n";
+
 TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
   const std::vector<RegisteredFont> entries = {
       {"/fonts/plain.ttf", "/fonts/plain.ttf", {"Plain-Regular"}, 7},
@@ -40,15 +46,16 @@ TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
   EXPECT_EQ(DecodeRegistry(text, "r"), entries);
   EXPECT_TRUE(DecodeRegistry(EncodeRegistry({}), "r").empty());
-  // A registry written before files had a version mark is still read.
-  std::string mark = "stale";
-  EXPECT_EQ(DecodeRegistry("font-registry 1\n7\t/fonts/plain.ttf\t/fonts/plain.ttf\tPlain-Regular\nend 1\n", "r", &mark),
-            std::vector<RegisteredFont>{entries[0]});
-  EXPECT_EQ(mark, "");
+  // The header's version mark is handed back with the entries.
+  std::string mark;
+  DecodeRegistry(text, "r", &mark);
+  EXPECT_EQ(mark.size(), 32u);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "font-registry 2 " + mark);
 }
 
 TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
   const std::string whole = EncodeRegistry({{"/a.ttf", "/a.ttf", {"A"}, 1}, {"/b.ttf", "/b.ttf", {"B"}, 2}});
+  const std::string header = "font-registry 2 " + std::string(32, '0') + "\n";
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"cut in the trailer", whole.substr(0, whole.size() - 3)},
@@ -56,13 +63,14 @@ TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
       {"cut at a line end", whole.substr(0, whole.find("2\t/b.ttf"))},
       {"garbage", "\x89PNG\r\n\x1a\n"},
       {"other format", "font-registry 3\nend 0\n"},
+      {"first format, without a version mark", kFirstFormatRegistry},
       {"version mark that is not one", "font-registry 2 0123\nend 0\n"},
-      {"count does not match", "font-registry 1\n1\t/a.ttf\t/a.ttf\tA\nend 2\n"},
-      {"entry without canonical path", "font-registry 1\n1\t/a.ttf\nend 1\n"},
-      {"relative path", "font-registry 1\n1\ta.ttf\t/a.ttf\nend 1\n"},
-      {"bad order", "font-registry 1\nx\t/a.ttf\t/a.ttf\nend 1\n"},
-      {"bad escape", "font-registry 1\n1\t/a\\q.ttf\t/a.ttf\nend 1\n"},
-      {"raw byte", "font-registry 1\n1\t/a\xff.ttf\t/a.ttf\nend 1\n"},
+      {"count does not match", header + "1\t/a.ttf\t/a.ttf\tA\nend 2\n"},
+      {"entry without canonical path", header + "1\t/a.ttf\nend 1\n"},
+      {"relative path", header + "1\ta.ttf\t/a.ttf\nend 1\n"},
+      {"bad order", header + "x\t/a.ttf\t/a.ttf\nend 1\n"},
+      {"bad escape", header + "1\t/a\\q.ttf\t/a.ttf\nend 1\n"},
+      {"raw byte", header + "1\t/a\xff.ttf\t/a.ttf\nend 1\n"},
       {"text after the trailer", whole + "more\n"},
   };
   for (const auto& [label, text] : cases) {
@@ -77,24 +85,28 @@ TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
 
 TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
   testing_support::TempDir dir;
-  RegistryFile registry(dir.path() / "fonts.registry");
+  const auto file = dir.path() / "fonts.registry";
+  RegistryFile registry(file);
   EXPECT_TRUE(registry.Read().empty());
   registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); });
-  const auto written = ReadText(registry.Path());
+  const auto written = ReadText(file);
   registry.Update([](RegistryEdit&) {});  // a change that changes nothing writes nothing (not even a new mark)
-  EXPECT_EQ(ReadText(registry.Path()), written);
+  EXPECT_EQ(ReadText(file), written);
   ASSERT_EQ(registry.Read().size(), 1u);
 
-  const std::string damaged = ReadText(registry.Path()).substr(0, 20);
-  dir.Write("fonts.registry", damaged);
-  EXPECT_THROW(registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); }),
-               FontRegistryException);
-  EXPECT_EQ(ReadText(registry.Path()), damaged);
+  // A file cut short, and one of a format this program does not read, are both refused as damaged.
+  for (const std::string& damaged : {ReadText(file).substr(0, 20), std::string(kFirstFormatRegistry)}) {
+    dir.Write("fonts.registry", damaged);
+    EXPECT_THROW(registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); }),
+                 FontRegistryException);
+    EXPECT_EQ(ReadText(file), damaged);
+  }
 }
 
 TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisProcess) {
   testing_support::TempDir dir;
-  RegistryFile registry(dir.path() / "fonts.registry");
+  const auto file = dir.path() / "fonts.registry";
+  RegistryFile registry(file);
   const auto add = [&](const std::string& path) {
     registry.Update([&](RegistryEdit& edit) { edit.Append({path, path, {}, edit.entries().size() + 1}); });
   };
@@ -108,12 +120,12 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
   ASSERT_EQ(mine.size(), 3u);
   // (The headers differ only in their version marks.)
   const auto body = [](const std::string& text) { return text.substr(text.find('\n')); };
-  EXPECT_EQ(body(ReadText(registry.Path())), body(EncodeRegistry(mine)));
+  EXPECT_EQ(body(ReadText(file)), body(EncodeRegistry(mine)));
 
   // Another writer's version (as another process would leave it) replaces the one written here.
   const std::string theirs = EncodeRegistry({{"/theirs.ttf", "/theirs.ttf", {"T"}, 9}});
   dir.Write("other version", theirs);
-  std::filesystem::rename(dir.path() / "other version", registry.Path());
+  std::filesystem::rename(dir.path() / "other version", file);
   add("/after.ttf");
   std::vector<std::string> paths;
   for (const auto& entry : registry.Read()) paths.push_back(entry.path);
@@ -121,11 +133,11 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
 
   // A file damaged in place after this process's own write is refused, not overwritten, though
   // its header still holds the version mark this process wrote.
-  const std::string written = ReadText(registry.Path());
+  const std::string written = ReadText(file);
   const std::string damaged = written.substr(0, written.size() - 3);
   dir.Write("fonts.registry", damaged);
   EXPECT_THROW(add("/refused.ttf"), FontRegistryException);
-  EXPECT_EQ(ReadText(registry.Path()), damaged);
+  EXPECT_EQ(ReadText(file), damaged);
 }
 
 // Tried: another writer's version that the file's status cannot tell from the one this process
@@ -134,18 +146,19 @@ TEST(RegistryFile, AChangeStartsFromWhatIsOnDiskWhenSomeoneElseWroteSinceThisPro
 // from the other writer's entries, not from what this process remembers.
 TEST(RegistryFile, AnotherWritersVersionIsSeenEvenWhenTheFileLooksUnchanged) {
   testing_support::TempDir dir;
-  RegistryFile registry(dir.path() / "fonts.registry");
+  const auto file = dir.path() / "fonts.registry";
+  RegistryFile registry(file);
   registry.Update([](RegistryEdit& edit) { edit.Append({"/mine.ttf", "/mine.ttf", {"M"}, 1}); });
   struct stat before;
-  ASSERT_EQ(stat(registry.Path().c_str(), &before), 0);
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
 
   const std::string theirs = EncodeRegistry({{"/them.ttf", "/them.ttf", {"T"}, 1}});
   ASSERT_EQ(theirs.size(), static_cast<std::size_t>(before.st_size));
-  std::ofstream(registry.Path(), std::ios::binary | std::ios::trunc) << theirs;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << theirs;
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, registry.Path().c_str(), times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   struct stat after;
-  ASSERT_EQ(stat(registry.Path().c_str(), &after), 0);
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
   ASSERT_EQ(std::tie(after.st_dev, after.st_ino, after.st_size, after.st_mtim.tv_sec, after.st_mtim.tv_nsec),
             std::tie(before.st_dev, before.st_ino, before.st_size, before.st_mtim.tv_sec, before.st_mtim.tv_nsec));
 
@@ -172,10 +185,11 @@ TEST(RegistryFile, AnythingButARegularFileOfSaneSizeIsDamagedAtOnceAndLeftAsItIs
   for (const auto& [what, make] : cases) {
     SCOPED_TRACE(what);
     testing_support::TempDir dir;
-    RegistryFile registry(dir.path() / "fonts.registry");
-    ASSERT_NO_FATAL_FAILURE(make(registry.Path()));
+    const auto file = dir.path() / "fonts.registry";
+    RegistryFile registry(file);
+    ASSERT_NO_FATAL_FAILURE(make(file));
     struct stat before;
-    ASSERT_EQ(lstat(registry.Path().c_str(), &before), 0);
+    ASSERT_EQ(lstat(file.c_str(), &before), 0);
     const std::function<void()> uses[] = {
         [&] { registry.Read(); }, [&] { registry.CurrentVersion(); },
         [&] { registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); }); }};
@@ -187,7 +201,7 @@ TEST(RegistryFile, AnythingButARegularFileOfSaneSizeIsDamagedAtOnceAndLeftAsItIs
           return false;
         } catch (const FontRegistryException& error) {
           const auto& message = error.Message();
-          if (message.find("\"" + registry.Path().string() + "\" is damaged") == std::string::npos) {
+          if (message.find("\"" + file.string() + "\" is damaged") == std::string::npos) {
             std::fprintf(stderr, "%s\n", message.c_str());
             return false;
           }
@@ -197,7 +211,7 @@ TEST(RegistryFile, AnythingButARegularFileOfSaneSizeIsDamagedAtOnceAndLeftAsItIs
     }, std::chrono::seconds(20));
     EXPECT_TRUE(result.passed) << result.reason;
     struct stat after;
-    ASSERT_EQ(lstat(registry.Path().c_str(), &after), 0);
+    ASSERT_EQ(lstat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_size, before.st_size);
   }

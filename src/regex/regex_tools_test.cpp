@@ -8,6 +8,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/front_end.h"
+#include "framework/front_end_testing.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/event_loop.h"
+#include "framework/front_end_testing.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
 #include "platform/objc_runtime_testing.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/sandbox_home.h"
 #include "tests/support/unprivileged.h"

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "platform/registry_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/font_writer.h"

@@ -1,6 +1,6 @@
 #include "tests/support/scoped_settings.h"
 
-#include "framework/localization.h"
+#include "framework/localization_testing.h"
 
 namespace testing_support {
 
@@ -11,9 +11,9 @@ ScopedLanguage::ScopedLanguage(const std::optional<std::string>& locale)
       lang_("LANG", locale) {}
 
 ScopedResourceFolder::ScopedResourceFolder(const std::filesystem::path& folder) {
-  fw::System()->SetResourceFolder(folder);
+  fw::SetResourceFolder(folder);
 }
 
-ScopedResourceFolder::~ScopedResourceFolder() { fw::System()->SetResourceFolder({}); }
+ScopedResourceFolder::~ScopedResourceFolder() { fw::SetResourceFolder({}); }
 
 }  // namespace testing_support

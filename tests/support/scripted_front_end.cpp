@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/front_end_testing.h"
+
 namespace testing_support {
 
 std::optional<std::size_t> ScriptedFrontEnd::ShowDialog(const fw::DialogContent& content) {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/font_registry.h"
+#include "platform/font_registry_testing.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/child_process.h"
