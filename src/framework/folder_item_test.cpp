@@ -1,6 +1,5 @@
 #include "framework/folder_item.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/exceptions.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -214,14 +214,11 @@ TEST(FolderItem, ChildrenOfAFolderWithoutReadPermissionRaisesIOException) {
 // Runs `printf '%s' <ShellPath>` through the real POSIX shell, in `folder`, and gives what it printed.
 std::optional<std::string> PrintThroughShell(const fs::path& folder, const FolderItem& item) {
   const std::string command = "cd " + FolderItem(folder.string()).ShellPath() + " && printf '%s' " + item.ShellPath();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return output;
+  testing_support::ChildOptions options;
+  options.arguments = {"-c", command};
+  const auto run = testing_support::RunChild("/bin/sh", options);
+  if (run.exitStatus != 0) return std::nullopt;
+  return run.standardOutput;
 }
 
 TEST(FolderItem, ShellPathStandsAsOneArgumentWhateverBytesThePathHolds) {
