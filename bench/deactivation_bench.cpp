@@ -37,12 +37,11 @@
 #include "framework/shell_command.h"
 #include "platform/font_registry.h"
 #include "platform/font_registry_testing.h"
+#include "tests/support/child_spawn.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -89,14 +88,8 @@ std::filesystem::path BinFolder() {
 // The environment of the timed processes: the benchmark's own (its sandbox included) without the
 // locale variables, so that the program speaks English and its report can be checked.
 std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string_view text(*entry);
-    const auto name = text.substr(0, text.find('='));
-    if (name == "LANGUAGE" || name == "LC_ALL" || name == "LC_MESSAGES" || name == "LANG") continue;
-    entries.emplace_back(text);
-  }
-  return entries;
+  return testing_support::EnvironmentWith(
+      {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}});
 }
 
 // The program finds mdls through PATH, with its own folder last; an mdls earlier in PATH would

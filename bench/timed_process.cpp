@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,9 @@
 #include <stdexcept>
 
 #include "framework/file_descriptor.h"
+#include "tests/support/child_end.h"
+#include "tests/support/child_spawn.h"
+#include "tests/support/pipe_io.h"
 
 namespace bench {
 namespace {
@@ -27,42 +28,19 @@ using Clock = std::chrono::steady_clock;
 
 // The standard input of the child: /dev/null, or a pipe that already holds the whole input and
 // has no writer left, so that nothing needs to be written while the child is being timed.
-int OpenInput(const std::string& input) {
+fw::FileDescriptor OpenInput(const std::string& input) {
   if (input.empty()) {
-    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("/dev/null", errno);
-    return fd;
+    fw::FileDescriptor devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (devNull.get() < 0) Fail("/dev/null", errno);
+    return devNull;
   }
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe2", errno);
-  fw::FileDescriptor reader(ends[0]);
-  fw::FileDescriptor writer(ends[1]);
+  fw::FileDescriptor reader, writer;
+  testing_support::MakePipe(reader, writer);
   // Every pipe holds at least PIPE_BUF bytes, so a short input cannot block here.
   if (input.size() > PIPE_BUF) throw std::runtime_error("the input of a timed run is too long for its pipe");
   if (write(writer.get(), input.data(), input.size()) != static_cast<ssize_t>(input.size())) Fail("write", errno);
   // The reading end is handed over; the writing end is closed here.
-  return reader.Release();
-}
-
-// Appends what the pipe holds now. Answers false at its end.
-bool Drain(int fd, std::string& output) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      output.append(buffer, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
+  return reader;
 }
 
 // Collects the child's output until it ends, or kills it once `deadline` has passed. It is told
@@ -72,8 +50,8 @@ void WaitForEnd(pid_t pid, int reader, Clock::time_point deadline, TimedRun& run
   fw::FileDescriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   if (ended.get() < 0) {
     const int reason = errno;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    testing_support::KillGroup(pid);
+    testing_support::Reap(pid);
     Fail("pidfd_open", reason);
   }
 
@@ -82,18 +60,20 @@ void WaitForEnd(pid_t pid, int reader, Clock::time_point deadline, TimedRun& run
   while (!childEnded) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
-      kill(pid, SIGKILL);
+      testing_support::KillGroup(pid);
       run.timedOut = true;
       break;
     }
     pollfd watched[2] = {{ended.get(), POLLIN, 0}, {reader, POLLIN, 0}};
     const int ready = poll(watched, pipeOpen ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
     if (ready < 0 && errno != EINTR) Fail("poll", errno);
-    if (pipeOpen && (watched[1].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = Drain(reader, run.output);
+    if (pipeOpen && (watched[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      pipeOpen = testing_support::ReadAvailable(reader, run.output);
+    }
     if (watched[0].revents & POLLIN) childEnded = true;
   }
   // Whatever the child wrote before it ended is in the pipe now.
-  if (pipeOpen) Drain(reader, run.output);
+  if (pipeOpen) testing_support::ReadAvailable(reader, run.output);
 }
 
 }  // namespace
@@ -101,42 +81,29 @@ void WaitForEnd(pid_t pid, int reader, Clock::time_point deadline, TimedRun& run
 TimedRun RunTimed(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::string& input,
                   std::chrono::milliseconds timeLimit) {
-  // Everything the spawn needs is made before the clock starts.
-  std::vector<std::string> argumentTexts{program.string()};
-  argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environmentTexts = environment;
-  auto argv = Pointers(argumentTexts);
-  auto envp = Pointers(environmentTexts);
-
-  fw::FileDescriptor stdinEnd(OpenInput(input));
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe2", errno);
-  fw::FileDescriptor reader(ends[0]);
-  fw::FileDescriptor writer(ends[1]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, stdinEnd.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, writer.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, writer.get(), STDERR_FILENO);
+  // Everything the spawn needs is made before the clock starts. The child is started as it comes,
+  // in this process's group and with its signal handling, so that the timed start holds the spawn
+  // and nothing more.
+  testing_support::SpawnPlan plan(program, arguments, environment);
+  fw::FileDescriptor stdinEnd = OpenInput(input);
+  fw::FileDescriptor reader, writer;
+  testing_support::MakePipe(reader, writer);
+  plan.Redirect(stdinEnd.get(), STDIN_FILENO);
+  plan.Redirect(writer.get(), STDOUT_FILENO);
+  plan.Redirect(writer.get(), STDERR_FILENO);
 
   TimedRun run;
   const auto start = Clock::now();
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) Fail("cannot start " + program.string(), error);
+  const pid_t pid = plan.Start();
   writer.Close();
   stdinEnd.Close();
-  fcntl(reader.get(), F_SETFL, fcntl(reader.get(), F_GETFL) | O_NONBLOCK);
+  testing_support::SetNonBlocking(reader.get());
 
   WaitForEnd(pid, reader.get(), start + timeLimit, run);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid", errno);
-  }
+  const auto status = testing_support::Reap(pid);
+  if (!status) Fail("waitpid", errno);
   run.elapsed = Clock::now() - start;
-  if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (!run.timedOut && WIFEXITED(*status)) run.exitStatus = WEXITSTATUS(*status);
   return run;
 }
 

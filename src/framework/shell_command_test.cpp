@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/forked_check.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,15 +21,11 @@ using Words = std::vector<std::string>;
 
 // Runs `printf '%s' <quoted text>` through the real POSIX shell, in `folder`, and gives what it printed.
 std::optional<std::string> PrintThroughShell(const std::filesystem::path& folder, const std::string& text) {
-  const std::string command = "cd " + ShellQuoted(folder.string()) + " && printf '%s' " + ShellQuoted(text);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return output;
+  testing_support::ChildOptions options;
+  options.arguments = {"-c", "cd " + ShellQuoted(folder.string()) + " && printf '%s' " + ShellQuoted(text)};
+  const auto run = testing_support::RunChild("/bin/sh", options);
+  if (run.exitStatus != 0) return std::nullopt;
+  return run.standardOutput;
 }
 
 TEST(ShellQuoted, StandsAsOneWordWhateverBytesTheTextHolds) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +15,9 @@
 
 #include "platform/font_registry_testing.h"
 #include "platform/registry_file_testing.h"
+#include "tests/support/child_end.h"
 #include "tests/support/font_writer.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace platform {
@@ -154,28 +155,21 @@ TEST(FontRegistry, ConcurrentProcessesLoseNoEntry) {
   }
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = testing_support::ForkChild([&] {
       alarm(60);
       bool all = true;
-      for (int f = 0; f < kFontsEach; ++f) all &= RegisterFontFile(fonts[p * kFontsEach + f], FontScope::Session).succeeded;
-      _exit(all ? 0 : 1);
-    }
+      for (int f = 0; f < kFontsEach; ++f) {
+        all &= RegisterFontFile(fonts[p * kFontsEach + f], FontScope::Session).succeeded;
+      }
+      return all ? 0 : 1;
+    });
+    ASSERT_GE(child, 0);
     children.push_back(child);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (pid_t child : children) {
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child failed or hung";
+    const auto end = testing_support::WaitUntil(child, deadline);
+    EXPECT_TRUE(end.ended && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << "a child failed or hung";
   }
   std::set<std::string> registered;
   for (const auto& entry : RegisteredFonts(FontScope::Session)) registered.insert(entry.path);
@@ -193,18 +187,16 @@ TEST(FontRegistry, AWriterKilledAtAnyMomentLeavesAWholeRegistry) {
   std::minstd_rand random(20261212);
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
+    testing_support::ScopedChild writer(testing_support::ForkChild([&]() -> int {
       alarm(30);
       for (;;) {
         RegisterFontFile(churned, FontScope::Session);
         UnregisterFontFile(churned, FontScope::Session);
       }
-    }
+    }));
+    ASSERT_GE(writer.pid(), 0);
     std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 5000));
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    writer.Stop();
 
     std::set<std::string> registered;
     ASSERT_NO_THROW(for (const auto& entry : RegisteredFonts(FontScope::Session)) registered.insert(entry.path));

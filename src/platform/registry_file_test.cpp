@@ -3,10 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +14,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "tests/support/child_end.h"
 #include "tests/support/forked_check.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -226,28 +226,19 @@ TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
   // says so through a pipe once the half is written; until then there is nothing to kill it in.
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
+  testing_support::ScopedChild writer(testing_support::ForkChild([&] {
     alarm(30);
     close(ready[0]);
     int lock = open(registry.LockPath().c_str(), O_RDWR);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0) _exit(2);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) return 2;
     std::ofstream(registry.NewFilePath(), std::ios::binary) << "font-registry 2 0\n2\t/half";
-    if (write(ready[1], "x", 1) != 1) _exit(2);
+    if (write(ready[1], "x", 1) != 1) return 2;
     pause();
-    _exit(0);
-  }
+    return 0;
+  }));
+  ASSERT_GE(writer.pid(), 0);
   close(ready[1]);
-  // Whatever happens below, the writer does not outlive the test.
-  struct KillAtEnd {
-    pid_t pid;
-    ~KillAtEnd() {
-      if (pid <= 0) return;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } killAtEnd{writer};
+  // Whatever happens below, the writer does not outlive the test: the object stops it at the latest.
   pollfd waitForWriter{ready[0], POLLIN, 0};
   char byte = 0;
   const bool halfWritten = poll(&waitForWriter, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1;
@@ -258,9 +249,7 @@ TEST(RegistryFile, AWriterKilledBeforeItsRenameNeitherDamagesNorBlocks) {
   EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer does not hold the lock";
   close(probe);
   ASSERT_TRUE(std::filesystem::exists(registry.NewFilePath()));
-  kill(writer, SIGKILL);
-  waitpid(writer, nullptr, 0);
-  killAtEnd.pid = 0;
+  writer.Stop();
 
   ASSERT_EQ(registry.Read().size(), 1u);
   registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); });

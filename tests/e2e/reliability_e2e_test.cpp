@@ -28,6 +28,7 @@
 #include "platform/font_registry.h"
 #include "platform/font_registry_testing.h"
 #include "platform/registry_file.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/sandbox_home.h"
@@ -65,15 +66,9 @@ std::string ReadFile(const fs::path& path) {
 // Expects each process to be gone (or dead and waiting to be reaped by whoever inherited it),
 // giving the system a moment to clear them away. Answers whether they all went.
 bool ExpectGone(const std::vector<pid_t>& processes) {
-  const auto gone = [](pid_t pid) {
-    const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && text.compare(close + 1, 3, " Z ") == 0);
-  };
-  const auto allGone = [&] { return std::all_of(processes.begin(), processes.end(), gone); };
-  for (int i = 0; i < 100 && !allGone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (const pid_t pid : processes) EXPECT_TRUE(gone(pid)) << pid;
-  return allGone();
+  const bool allGone = testing_support::AllGone(processes);
+  for (const pid_t pid : processes) EXPECT_TRUE(testing_support::Gone(pid)) << pid;
+  return allGone;
 }
 
 // Gives a signal its default disposition in this process for the lifetime of the object, so that

@@ -32,7 +32,8 @@ struct ChildResult {
   std::string standardError;
 };
 
-// Runs `program` and waits until it has ended or its time is up; then it is killed. Raises
+// Runs `program` directly (no shell, no search of PATH) and waits until it has ended or its time is
+// up; then it is killed, with whatever it started: it leads a process group of its own. Raises
 // std::runtime_error when the process cannot be started.
 ChildResult RunChild(const std::filesystem::path& program, const ChildOptions& options = {});
 

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/child_end.h"
+
 namespace testing_support {
 
 // What a check run in a child process gave: `passed` only when it answered true in time;
@@ -19,15 +21,5 @@ struct ForkedCheckResult {
 // never end, or may overflow its stack, fails the test instead of hanging or ending the test
 // executable. `check` must not use test assertions (they would be recorded in the child).
 ForkedCheckResult RunForked(const std::function<bool()>& check, std::chrono::milliseconds timeLimit);
-
-// How a forked child ended: `ended` with its wait `status`, or not (killed at `timeLimit`, or lost),
-// with `reason` saying which.
-struct ChildEnd {
-  bool ended = false;
-  bool timedOut = false;
-  int status = 0;
-  std::string reason;
-};
-ChildEnd WaitForChild(pid_t child, std::chrono::milliseconds timeLimit);
 
 }  // namespace testing_support

@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
-#include "tests/support/forked_check.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -36,6 +37,28 @@ void CopyProgramsInto(const std::filesystem::path& folder) {
   }
 }
 
+// The child's side: takes the copied programs, when there are any, becomes 'nobody' when it runs
+// as root, and runs `check`. Answers the status the child exits with.
+int CheckAsNobody(const std::function<bool()>& check, const std::optional<TempDir>& programs) {
+  if (programs) {
+    SetBinFolder(programs->path());
+    const char* path = getenv("PATH");
+    setenv("PATH", (programs->path().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+  }
+  if (geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return kCannotDrop;
+    // Make sure the drop holds: a process that could become root again would still read anything.
+    if (setuid(0) == 0) return kCannotDrop;
+  }
+  bool passed = false;
+  try {
+    passed = check();
+  } catch (...) {
+    passed = false;
+  }
+  return passed ? kPassed : kFailed;
+}
+
 }  // namespace
 
 UnprivilegedResult RunUnprivileged(const std::function<bool()>& check, std::chrono::milliseconds timeLimit) {
@@ -47,29 +70,10 @@ UnprivilegedResult RunUnprivileged(const std::function<bool()>& check, std::chro
     programs.emplace("/tmp");
     CopyProgramsInto(programs->path());
   }
-  pid_t child = fork();
+  const pid_t child = ForkChild([&] { return CheckAsNobody(check, programs); });
   if (child < 0) {
     result.reason = "cannot start a child process";
     return result;
-  }
-  if (child == 0) {
-    if (programs) {
-      SetBinFolder(programs->path());
-      const char* path = getenv("PATH");
-      setenv("PATH", (programs->path().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-    }
-    if (geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kCannotDrop);
-      // Make sure the drop holds: a process that could become root again would still read anything.
-      if (setuid(0) == 0) _exit(kCannotDrop);
-    }
-    bool passed = false;
-    try {
-      passed = check();
-    } catch (...) {
-      passed = false;
-    }
-    _exit(passed ? kPassed : kFailed);
   }
 
   const ChildEnd end = WaitForChild(child, timeLimit);

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +13,10 @@
 #include "platform/font_registry_testing.h"
 #include "tests/support/font_writer.h"
 #include "tests/support/registry_sandbox.h"
+#include "framework/file_descriptor.h"
+#include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
+#include "tests/support/child_spawn.h"
 
 namespace {
 
@@ -296,17 +297,13 @@ TEST(TestInstall, AnEntryWhoseFileIsGoneDoesNotBlockItsName) {
 // Starts test-install copying `source` into `temp` and kills it as soon as a hidden file appears
 // there; answers whether that file was left behind (the copy may have ended before the kill).
 bool KillWhileItCopies(const fs::path& source, const fs::path& temp) {
-  std::string program = (testing_support::BinFolder() / "test-install").string();
-  std::string argument = source.string();
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
+  testing_support::SpawnPlan plan(testing_support::BinFolder() / "test-install", {source.string()},
+                                  testing_support::EnvironmentWith({}));
+  const fw::FileDescriptor nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  plan.Redirect(nowhere.get(), STDOUT_FILENO);
+  plan.Redirect(nowhere.get(), STDERR_FILENO);
+  plan.LeadOwnGroup();
+  const pid_t child = plan.Start();
   const auto hidden = [&] {
     std::error_code error;
     for (fs::directory_iterator entry(temp, error), end; !error && entry != end; entry.increment(error)) {
@@ -315,13 +312,12 @@ bool KillWhileItCopies(const fs::path& source, const fs::path& temp) {
     return false;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status;
   while (!hidden()) {
-    if (waitpid(child, &status, WNOHANG) == child) return false;
+    if (testing_support::ReapIfEnded(child)) return false;
     if (std::chrono::steady_clock::now() > deadline) break;
   }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
+  testing_support::KillGroup(child);
+  testing_support::Reap(child);
   return hidden();
 }
 
