@@ -30,7 +30,7 @@ test-sanitize:
 
 # Puts every C++ file in the format of .clang-format; `make test` fails on a file out of it.
 format: deps
-	@find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' -o -name '*.h.in' \) -print0 \
+	@find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
 	  | xargs -0 clang-format -i --style=file
 
 # The whole flow on this machine in a sandbox home: generated fonts test-installed into its Temp

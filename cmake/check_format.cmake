@@ -1,8 +1,8 @@
 # Fails when a C++ file of the project is out of the format that .clang-format describes, and names
-# each such file. Run by CTest as `cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -P check_format.cmake`;
+# each such file (the template version.h.in is no C++ until CMake fills it in). Run by CTest as `cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -P check_format.cmake`;
 # `make format` puts every file in format.
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
-  ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.h.in
+  ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h
   ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h
   ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h
   ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h
