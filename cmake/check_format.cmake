@@ -1,6 +1,7 @@
-# Fails when a C++ file of the project is out of the format that .clang-format describes, and names
-# each such file (the template version.h.in is no C++ until CMake fills it in). Run by CTest as `cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -P check_format.cmake`;
-# `make format` puts every file in format.
+# Fails when a C++ file of the project is out of the format that .clang-format describes, and
+# names each such file; `make format` puts every file in format. The template version.h.in is left
+# out: it is no C++ until CMake fills it in. CTest runs it as
+# `cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -P check_format.cmake`.
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h
   ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h
