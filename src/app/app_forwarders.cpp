@@ -24,11 +24,14 @@ bool App::ShowAlertYesNo(const std::string& message, const std::string& explanat
   return ShowYesNoQuestion(message, explanation, parent);
 }
 
-// Made from the file name every time, never from the item's current text.
+// Made from the file name every time, never from the item's current text. The name is read before
+// the language, each in a statement of its own: as two arguments of one call their order would be
+// the compiler's choice.
 void App::localizeAboutMenu() {
   fw::Ref<App> app = TheApp();
-  const std::string label = AboutMenuLabel(app->ExecutableFile()->Name(), Localized::kLang(""));
-  AppAbout(app->MenuBar())->Text = label;
+  const std::string name = app->ExecutableFile()->Name();
+  const std::string lang = Localized::kLang("");
+  AppAbout(app->MenuBar())->Text = AboutMenuLabel(name, lang);
 }
 
 bool App::AppAbout_Action() {

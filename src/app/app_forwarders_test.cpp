@@ -10,6 +10,7 @@
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
+#include "platform/objc_runtime_testing.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 #include "ui/main_menu_bar.h"
@@ -61,7 +62,7 @@ TEST_F(AppMenuTest, TheAboutLabelIsMadeFromTheFileNameInTheCurrentLanguage) {
 
 TEST_F(AppMenuTest, ChoosingAboutShowsTheStandardPanelEachTime) {
   const auto about = AppAbout(TheApp()->MenuBar());
-  platform::ClearMessageSendLog();
+  platform::MessageSendObserver observer;
   fw::ChooseMenuItem(about);
   fw::ChooseMenuItem(about);
   ASSERT_EQ(frontEnd_->aboutPanels().size(), 2u);
@@ -76,6 +77,15 @@ TEST_F(AppMenuTest, ChoosingAboutShowsTheStandardPanelEachTime) {
   }
   EXPECT_EQ(panels, 2);
   EXPECT_TRUE(TheApp()->AppAbout_Action());
+}
+
+// Nothing but the tests reads the message sends, so a run that is not observed keeps none of them,
+// however often the item is chosen.
+TEST_F(AppMenuTest, ChoosingAboutKeepsNoRecordOfItsSendsWhenNothingObserves) {
+  const auto about = AppAbout(TheApp()->MenuBar());
+  for (int i = 0; i < 1000; ++i) fw::ChooseMenuItem(about);
+  EXPECT_EQ(frontEnd_->aboutPanels().size(), 1000u);
+  EXPECT_TRUE(platform::MessageSendLog().empty());
 }
 
 }  // namespace

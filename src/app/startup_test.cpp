@@ -13,6 +13,7 @@
 #include "app/app_test_peer.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
+#include "platform/objc_runtime_testing.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 #include "ui/main_menu_bar.h"
@@ -183,7 +184,7 @@ TEST_F(StartupTest, AnExceptionThatEscapesTheEventLoopReachesTheDefaultHandlingO
 }
 
 TEST_F(StartupTest, EachCloseSendsOneTerminateToTheSharedApplicationAsItsOwnSender) {
-  platform::ClearMessageSendLog();
+  platform::MessageSendObserver observer;
   Start([] { return fw::New<App>(); });
   const auto shared = platform::SharedApplication();
   auto terminates = [&] {

@@ -1,5 +1,6 @@
 #include "fonts/ns_font.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +11,12 @@
 #include <vector>
 
 #include "framework/cf_string.h"
+#include "framework/cf_string_testing.h"
 #include "framework/folder_item.h"
 #include "platform/core_text.h"
+#include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 #include "platform/registry_location.h"
-#include "platform/registry_file.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace {
@@ -56,6 +58,8 @@ class NSFontActivate : public ::testing::Test {
     return sandbox_.Font(fs::path("fonts") / name, "Tfd Registration", postScriptName);
   }
 
+  // Observes the calls and counts the strings and URLs.
+  platform::CoreTextObserver coreText_;
   RegistrySandbox sandbox_;
 };
 
@@ -195,9 +199,9 @@ TEST_F(NSFontActivate, ReleasesEveryStringAndUrlOnEveryPath) {
   }
 }
 
-// A font manager that fails outright (here a damaged registry) raises; the exception reaches the
-// caller and the URL and the string are released all the same.
-TEST_F(NSFontActivate, ReleasesTheUrlWhenTheFontManagerRaises) {
+// A font manager whose store fails (here a damaged registry) answers false, which is the answer,
+// and the URL and the string are released all the same.
+TEST_F(NSFontActivate, AFailingFontManagerIsTheAnswerFalseAndTheUrlIsReleased) {
   const fs::path font = Font("raises.ttf", "TfdRegistration-Raises");
   const fs::path registry = platform::RegistryFilePath(FontScope::Session);
   platform::SessionRegistryFolder(true);
@@ -206,8 +210,9 @@ TEST_F(NSFontActivate, ReleasesTheUrlWhenTheFontManagerRaises) {
   for (const bool activate : {true, false}) {
     SCOPED_TRACE(activate ? "register" : "unregister");
     const Counters counters;
-    EXPECT_THROW(NSFont::Activate(Item(font), NSFont::kCTFontManagerScopeSession, activate),
-                 platform::FontRegistryException);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(NSFont::Activate(Item(font), NSFont::kCTFontManagerScopeSession, activate));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(registry.string()));
     EXPECT_EQ(counters.UrlsCreated(), 1);
     EXPECT_TRUE(counters.Balanced());
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fonts/activation.h"
-#include "framework/background_task.h"
+#include "framework/background_task_testing.h"
 #include "framework/exceptions.h"
 #include "framework/folder_item.h"
 #include "platform/font_registry.h"

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "framework/background_task_testing.h"
+
 namespace fw {
 namespace {
 std::function<void()>& Hook() {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <functional>
-
 namespace fw {
 
 // The yield point that long loops call at the end of each pass. The program is single-threaded, so
-// there is nothing to yield to; the hook lets the tests see each call.
+// there is nothing to yield to; a test can see each call through background_task_testing.h.
 void RuntimeBackgroundTask();
-void SetBackgroundTaskHook(std::function<void()> hook);
 
 }  // namespace fw

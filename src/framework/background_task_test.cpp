@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/background_task_testing.h"
+
 namespace fw {
 namespace {
 

@@ -1,5 +1,6 @@
 #include "framework/cf_string.h"
 
+#include "framework/cf_string_testing.h"
 #include "framework/exceptions.h"
 
 namespace fw {
@@ -11,14 +12,30 @@ struct CFStringData {
 };
 
 namespace {
-std::int64_t liveStrings = 0;
-std::int64_t madeStrings = 0;
+
+// The counts exist for the tests alone, so they are kept only while a test observes.
+struct Observation {
+  int observers = 0;
+  std::int64_t liveStrings = 0;
+  std::int64_t madeStrings = 0;
+};
+
+Observation observation;
+
 }  // namespace
+
+CFStringObserver::CFStringObserver() { ++observation.observers; }
+
+CFStringObserver::~CFStringObserver() {
+  if (--observation.observers == 0) observation = Observation{};
+}
 
 CFStringRef StringToCFString(const std::string& text) {
   auto* string = new CFStringData{text};
-  ++liveStrings;
-  ++madeStrings;
+  if (observation.observers > 0) {
+    ++observation.liveStrings;
+    ++observation.madeStrings;
+  }
   return string;
 }
 
@@ -26,7 +43,7 @@ void UnlockCFString(CFStringRef string) {
   // Releasing nothing is allowed and does nothing, as with the platform's own release calls.
   if (!string) return;
   delete string;
-  --liveStrings;
+  if (observation.observers > 0) --observation.liveStrings;
 }
 
 const std::string& CFStringText(CFStringRef string) {
@@ -34,7 +51,7 @@ const std::string& CFStringText(CFStringRef string) {
   return string->text;
 }
 
-std::int64_t LiveCFStringCount() { return liveStrings; }
-std::int64_t MadeCFStringCount() { return madeStrings; }
+std::int64_t LiveCFStringCount() { return observation.liveStrings; }
+std::int64_t MadeCFStringCount() { return observation.madeStrings; }
 
 }  // namespace fw

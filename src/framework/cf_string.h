@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace fw {
@@ -13,10 +12,5 @@ using CFStringRef = const CFStringData*;
 CFStringRef StringToCFString(const std::string& text);
 void UnlockCFString(CFStringRef string);
 const std::string& CFStringText(CFStringRef string);  // what the platform reads
-
-// How many strings are made and not yet released; the tests compare it before and after.
-std::int64_t LiveCFStringCount();
-// How many strings were ever made, so that a test can also see a string made and released at once.
-std::int64_t MadeCFStringCount();
 
 }  // namespace fw

@@ -42,6 +42,7 @@ bool StartedIgnored(int signalNumber) {
 
 void RuntimeInitSignals() {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = &EndOnStopSignal;
   // While one stop signal is handled, the others wait: the first one decides how the process ends.

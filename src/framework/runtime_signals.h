@@ -9,6 +9,8 @@ namespace fw {
 //
 // - SIGPIPE is ignored: a write to a pipe whose reader has gone fails with EPIPE and takes the
 //   program's own path for a failed write, instead of ending the process without a word.
+// - SIGXFSZ is ignored for the same reason: a write past the file-size limit (ulimit -f) fails with
+//   EFBIG, and the file being written is abandoned as after any failed write.
 // - SIGINT, SIGTERM and SIGHUP first end the running command's process group (see
 //   SetRunningCommandGroup), then end the process as the signal asks, so that its parent sees it
 //   ended by that signal (status 128 + n to a shell). A signal that the process was started with

@@ -180,9 +180,9 @@ class Launch {
 // The command reads /dev/null and writes into `output`, and gets none of the caller's other
 // descriptors. Its own process group, so that a time-out or a stop signal can kill the command
 // with everything it started; the group exists before the command runs. Whatever the caller
-// blocked is no business of the command, and a broken pipe ends it as it would anywhere else,
-// although the caller ignores SIGPIPE (the handlers the caller installed go back to the default
-// at the start in any case).
+// blocked is no business of the command, and a broken pipe or a file grown past the size limit ends
+// it as it would anywhere else, although the caller ignores SIGPIPE and SIGXFSZ (the handlers the
+// caller installed go back to the default at the start in any case).
 void Configure(SpawnSettings& spawn, int input, int output) {
   posix_spawn_file_actions_adddup2(&spawn.actions, input, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&spawn.actions, output, STDOUT_FILENO);
@@ -195,6 +195,7 @@ void Configure(SpawnSettings& spawn, int input, int output) {
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setpgroup(&spawn.attributes, 0);
   posix_spawnattr_setsigmask(&spawn.attributes, &none);
   posix_spawnattr_setsigdefault(&spawn.attributes, &defaults);

@@ -33,6 +33,13 @@ bool IsShellsOwn(const std::string& name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// Whether PATH names the current folder somewhere, by an empty entry (the whole of an empty PATH is
+// one).
+bool HasCurrentFolderEntry(const std::string& searchPath) {
+  return searchPath.empty() || searchPath.front() == ':' || searchPath.back() == ':' ||
+         searchPath.find("::") != std::string::npos;
+}
+
 bool IsExecutableFile(const std::string& path) {
   struct stat info{};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -86,8 +93,9 @@ std::optional<std::string> FindExecutable(const std::string& command, const std:
   for (;;) {
     const std::size_t end = searchPath.find(':', start);
     const std::string folder = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) return std::nullopt;
-    const std::string candidate = folder + "/" + command;
+    // An empty entry is the current folder, as the shell and execvp read it; the search goes on
+    // after it, so that the last folder is still reached.
+    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + command;
     if (IsExecutableFile(candidate)) return candidate;
     if (end == std::string::npos) break;
     start = end + 1;
@@ -101,8 +109,11 @@ std::optional<std::string> FindExecutable(const std::string& command, const std:
 std::optional<std::string> FindExecutableRemembered(const std::string& command, const std::string& searchPath,
                                                     const std::string& lastFolder) {
   static std::map<std::tuple<std::string, std::string, std::string>, std::string> found;
-  // A path is no search: it is checked every time, as FindExecutable does.
-  if (command.find('/') != std::string::npos) return FindExecutable(command, searchPath, lastFolder);
+  // A path is no search: it is checked every time, as FindExecutable does. A search through the
+  // current folder gives another answer wherever the process is, so it is not remembered either.
+  if (command.find('/') != std::string::npos || HasCurrentFolderEntry(searchPath)) {
+    return FindExecutable(command, searchPath, lastFolder);
+  }
   const auto key = std::make_tuple(command, searchPath, lastFolder);
   const auto known = found.find(key);
   if (known != found.end() && IsExecutableFile(known->second)) return known->second;

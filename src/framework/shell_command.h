@@ -17,8 +17,8 @@ std::optional<std::vector<std::string>> LiteralCommandWords(const std::string& c
 // The file the shell would run for `command` with this PATH: `command` itself when it holds a
 // slash, else the first regular, executable file of that name in the PATH's folders, and after
 // them in `lastFolder` (when not empty), which is no entry of PATH and so may hold any character.
-// Nothing when there is none, or when PATH has an empty entry (the current folder) before a match,
-// which is left to the shell.
+// An empty entry of PATH is the current folder, as the shell and execvp read it: a file found there
+// is given as "./command". Nothing when there is none.
 std::optional<std::string> FindExecutable(const std::string& command, const std::string& searchPath,
                                           const std::string& lastFolder = "");
 
@@ -28,7 +28,9 @@ std::optional<std::string> FindExecutable(const std::string& command, const std:
 // and last folder is taken again while it is still a regular, executable file; otherwise, and for
 // any other PATH, the search is made again. So a tool put first on PATH (a changed PATH) wins, and
 // a command not found is looked for again next time. Like the shell's, the memory does not notice
-// a file of that name added to an earlier folder of an unchanged PATH.
+// a file of that name added to an earlier folder of an unchanged PATH. A PATH with an empty entry
+// names the current folder, whose contents depend on where the process is: it is searched anew
+// every time.
 std::optional<std::string> FindExecutableRemembered(const std::string& command, const std::string& searchPath,
                                                     const std::string& lastFolder = "");
 

@@ -1,11 +1,15 @@
 #include "framework/shell_command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/forked_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace fw {
@@ -64,7 +68,6 @@ TEST(FindExecutable, TakesTheFirstExecutableFileOnThePathAndLeavesTheRestToTheSh
   EXPECT_EQ(FindExecutable("tool", both), (second / "tool").string());
   EXPECT_EQ(FindExecutable("tool", first.string()), std::nullopt);
   EXPECT_EQ(FindExecutable("missing", both), std::nullopt);
-  EXPECT_EQ(FindExecutable("tool", ":" + both), std::nullopt);  // the current folder first
   EXPECT_EQ(FindExecutable((second / "tool").string(), ""), (second / "tool").string());
   EXPECT_EQ(FindExecutable((first / "tool").string(), both), std::nullopt);
 
@@ -75,7 +78,47 @@ TEST(FindExecutable, TakesTheFirstExecutableFileOnThePathAndLeavesTheRestToTheSh
   EXPECT_EQ(FindExecutable("tool", first.string(), own.string()), (own / "tool").string());
   EXPECT_EQ(FindExecutable("tool", both, own.string()), (second / "tool").string());
   EXPECT_EQ(FindExecutable("missing", both, own.string()), std::nullopt);
-  EXPECT_EQ(FindExecutable("tool", ":" + first.string(), own.string()), std::nullopt);
+}
+
+// The search is made in a child process that works in `here`, so that the current folder is known
+// without moving this test process.
+testing_support::ForkedCheckResult FoundFrom(const std::filesystem::path& here,
+                                             const std::function<bool()>& check) {
+  return testing_support::RunForked([&] { return chdir(here.c_str()) == 0 && check(); }, std::chrono::seconds(10));
+}
+
+TEST(FindExecutable, AnEmptyEntryOfThePathIsTheCurrentFolderInItsPlaceAndTheSearchGoesOn) {
+  testing_support::TempDir temp;
+  const auto here = temp.MakeDir("here");
+  const std::string elsewhere = temp.MakeDir("elsewhere").string();
+  const std::string own = temp.MakeDir("own").string();
+  auto install = [&](const std::string& relative) { chmod(temp.Write(relative, "#!/bin/sh\n").c_str(), 0755); };
+  install("here/tool");
+  install("elsewhere/tool");
+  install("elsewhere/far");
+  install("own/mine");
+  const struct {
+    std::string path;
+    std::string command;
+    std::optional<std::string> found;
+  } cases[] = {
+      {":" + elsewhere, "tool", "./tool"},
+      {elsewhere + ":", "tool", elsewhere + "/tool"},
+      {elsewhere + "::" + elsewhere, "tool", elsewhere + "/tool"},
+      {"", "tool", "./tool"},
+      // Not in the current folder: the entries after it, then the last folder, are searched.
+      {":" + elsewhere, "far", elsewhere + "/far"},
+      {"::" + elsewhere, "far", elsewhere + "/far"},
+      {elsewhere + ":", "mine", own + "/mine"},
+      {"::" + elsewhere, "mine", own + "/mine"},
+      {":", "mine", own + "/mine"},
+      {"", "mine", own + "/mine"},
+      {":", "missing", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto result = FoundFrom(here, [&] { return FindExecutable(c.command, c.path, own) == c.found; });
+    EXPECT_TRUE(result.passed) << "PATH \"" << c.path << "\", " << c.command << ": " << result.reason;
+  }
 }
 
 TEST(FindExecutableRemembered, SearchesAgainForAnotherPathAMissingCommandAndAFileNoLongerExecutable) {
@@ -109,6 +152,18 @@ TEST(FindExecutableRemembered, SearchesAgainForAnotherPathAMissingCommandAndAFil
   EXPECT_EQ(FindExecutableRemembered("tool", both, own), std::nullopt);
   const std::string inOwn = install(own);
   EXPECT_EQ(FindExecutableRemembered("tool", both, own), inOwn);
+
+  // Through an empty entry the answer depends on the current folder, so it is not taken again in
+  // another one.
+  const std::string withCurrent = ":" + both;
+  const auto here = temp.MakeDir("here");
+  install(here.string());
+  const auto result = FoundFrom(own, [&] {
+    return FindExecutableRemembered("tool", withCurrent, own) == "./tool" && chdir(first.c_str()) == 0 &&
+           FindExecutableRemembered("tool", withCurrent, own) == inOwn && chdir(here.c_str()) == 0 &&
+           FindExecutableRemembered("tool", withCurrent, own) == "./tool";
+  });
+  EXPECT_TRUE(result.passed) << result.reason;
 }
 
 }  // namespace

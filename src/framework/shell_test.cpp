@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -177,25 +178,44 @@ TEST(Shell, TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt) {
     ScopedEnv path("PATH", temp.path().string() + ":" + systemPath);
     EXPECT_EQ(RunCommand("framework_test a b").output, "fake a b\n");
   }
-  for (const std::optional<std::string>& unsetOrEmpty : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    ScopedEnv path("PATH", unsetOrEmpty);
-    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, "/usr/local/bin:/usr/bin:/bin\n");
-    EXPECT_THAT(RunCommand(listMe).output, testing::EndsWith(listed));
+  // A PATH with an empty entry (the current folder, which does not hold this executable here) is
+  // searched to its end, and the executable's folder after it; a missing or empty one is replaced.
+  const struct {
+    std::optional<std::string> path;
+    std::string commandsPath;
+  } paths[] = {
+      {std::nullopt, "/usr/local/bin:/usr/bin:/bin"},
+      {"", "/usr/local/bin:/usr/bin:/bin"},
+      {systemPath + ":", systemPath + ":"},
+      {"::/bin", "::/bin"},
+      {":", ":"},
+  };
+  ASSERT_FALSE(fs::exists("framework_test"));
+  for (const auto& p : paths) {
+    ScopedEnv path("PATH", p.path);
+    EXPECT_EQ(RunCommand("echo \"$PATH\"").output, p.commandsPath + "\n");
+    EXPECT_THAT(RunCommand(listMe).output, testing::EndsWith(listed)) << p.commandsPath;
   }
 }
 
-TEST(Shell, TheCommandGetsTheDefaultHandlingOfABrokenPipeThatTheCallerIgnores) {
+// The caller ignores a broken pipe and a file grown past the size limit; a command ends by either
+// as it would anywhere else.
+TEST(Shell, TheCommandGetsTheDefaultHandlingOfTheSignalsThatTheCallerIgnores) {
   struct sigaction ignore {};
-  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old), 0);
-  const auto signalled = RunCommand("kill -PIPE $$; exit 3");
-  const auto writer = RunCommand("yes | head -c 3; echo");
-  sigaction(SIGPIPE, &old, nullptr);
-  EXPECT_EQ(signalled.exitCode, 128 + SIGPIPE);
-  EXPECT_EQ(writer.exitCode, 0);
-  EXPECT_EQ(writer.output, "y\ny\n");
+  const std::pair<int, const char*> cases[] = {{SIGPIPE, "kill -PIPE $$; exit 3"}, {SIGXFSZ, "kill -XFSZ $$; exit 3"}};
+  for (const auto& [signalNumber, command] : cases) {
+    SCOPED_TRACE(command);
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(signalNumber, &ignore, &old), 0);
+    const auto signalled = RunCommand(command);
+    const auto writer = RunCommand("yes | head -c 3; echo");
+    sigaction(signalNumber, &old, nullptr);
+    EXPECT_EQ(signalled.exitCode, 128 + signalNumber);
+    EXPECT_EQ(writer.exitCode, 0);
+    EXPECT_EQ(writer.output, "y\ny\n");
+  }
 }
 
 TEST(Shell, ALineOfLiteralWordsIsStartedDirectlyAndAnyOtherByTheShell) {

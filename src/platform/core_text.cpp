@@ -1,10 +1,14 @@
 #include "platform/core_text.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/shown_text.h"
+#include "platform/core_text_testing.h"
 #include "platform/font_registry.h"
 
 namespace platform {
@@ -16,11 +20,17 @@ struct CFURLData {
 
 namespace {
 
-struct State {
-  std::unordered_map<const CFURLData*, std::unique_ptr<CFURLData>> live;
+// The record and the counts exist for the tests alone, so they are kept only while a test observes.
+struct Observation {
+  int observers = 0;
   std::vector<CoreTextCall> calls;
   std::int64_t created = 0;
   std::int64_t released = 0;
+};
+
+struct State {
+  std::unordered_map<const CFURLData*, std::unique_ptr<CFURLData>> live;
+  Observation observed;
 };
 
 State& Shared() {
@@ -28,7 +38,22 @@ State& Shared() {
   return state;
 }
 
-void Record(CoreTextCall call) { Shared().calls.push_back(std::move(call)); }
+// Records the call while a test observes, and gives its place in the record.
+std::optional<std::size_t> Record(CoreTextCall call) {
+  auto& observed = Shared().observed;
+  if (observed.observers == 0) return std::nullopt;
+  observed.calls.push_back(std::move(call));
+  return observed.calls.size() - 1;
+}
+
+void RecordAnswer(std::optional<std::size_t> recorded, bool succeeded) {
+  auto& calls = Shared().observed.calls;
+  if (recorded && *recorded < calls.size()) calls[*recorded].succeeded = succeeded;
+}
+
+void Count(std::int64_t& count) {
+  if (Shared().observed.observers > 0) ++count;
+}
 
 // The path of a URL the caller holds; a pointer that is no live URL is the caller's fault.
 std::string LivePath(CFURLRef url, const char* function) {
@@ -49,21 +74,45 @@ std::optional<FontScope> ScopeOf(std::int64_t scope) {
   }
 }
 
+// Writes the reason of a failed font manager call to standard error on one line, as the platform
+// writes it to its log. The reason names the registry, whose path may hold any bytes, so it is
+// shown as the terminal shows a file name, a line feed escaped as well to keep it to one line.
+void LogFailure(const char* function, const std::string& reason) {
+  std::string line = std::string(function) + ": ";
+  for (const char c : fw::ShownText(reason)) {
+    if (c == '\n') {
+      fw::AppendControlEscaped('\n', line);
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The registry's answer. The platform's font manager never raises: a store that cannot be locked,
+// read or written (or a damaged registry met here) is one more reason to answer false, so that a
+// caller going through many files can go on with the next.
+bool AskRegistry(const char* function, const std::string& path, FontScope scope, bool registering) {
+  try {
+    return (registering ? RegisterFontFile(path, scope) : UnregisterFontFile(path, scope)).succeeded;
+  } catch (const FontRegistryException& failure) {
+    LogFailure(function, failure.Message());
+    return false;
+  }
+}
+
 bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, void** error, bool registering) {
   if (error) *error = nullptr;
   CoreTextCall call{function, "", url != nullptr, false, 0, false, scope, error != nullptr, false,
                     fw::LiveCFStringCount()};
   if (url) call.path = LivePath(url, function);
   const auto fontScope = ScopeOf(scope);
-  // The call is recorded before the registry is asked, so that it is seen even when the registry
-  // raises.
-  auto& state = Shared();
-  state.calls.push_back(call);
-  const std::size_t index = state.calls.size() - 1;
+  const auto recorded = Record(call);
   if (!url || !fontScope) return false;
-  const auto outcome = registering ? RegisterFontFile(call.path, *fontScope) : UnregisterFontFile(call.path, *fontScope);
-  if (index < state.calls.size()) state.calls[index].succeeded = outcome.succeeded;
-  return outcome.succeeded;
+  const bool succeeded = AskRegistry(function, call.path, *fontScope, registering);
+  RecordAnswer(recorded, succeeded);
+  return succeeded;
 }
 
 }  // namespace
@@ -81,9 +130,9 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
   CFURLRef handle = url.get();
   auto& state = Shared();
   state.live.emplace(handle, std::move(url));
-  ++state.created;
+  Count(state.observed.created);
   call.succeeded = true;
-  state.calls.push_back(std::move(call));
+  Record(std::move(call));
   return handle;
 }
 
@@ -93,14 +142,14 @@ void CFRelease(const void* object) {
   CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end(),
                     fw::LiveCFStringCount()};
   if (it == state.live.end()) {
-    state.calls.push_back(std::move(call));
+    Record(std::move(call));
     throw fw::RuntimeException(object ? "CFRelease was given an object that was never made or is already released."
                                       : "CFRelease was given NULL.");
   }
   call.path = it->second->path;
   state.live.erase(it);
-  ++state.released;
-  state.calls.push_back(std::move(call));
+  Count(state.observed.released);
+  Record(std::move(call));
 }
 
 bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error) {
@@ -113,13 +162,19 @@ bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, vo
 
 std::string CFURLPath(CFURLRef url) { return LivePath(url, "CFURLPath"); }
 
-std::vector<CoreTextCall> RecordedCoreTextCalls() { return Shared().calls; }
+CoreTextObserver::CoreTextObserver() { ++Shared().observed.observers; }
 
-void ClearRecordedCoreTextCalls() { Shared().calls.clear(); }
+CoreTextObserver::~CoreTextObserver() {
+  if (--Shared().observed.observers == 0) Shared().observed = Observation{};
+}
 
-std::int64_t CreatedURLCount() { return Shared().created; }
+std::vector<CoreTextCall> RecordedCoreTextCalls() { return Shared().observed.calls; }
 
-std::int64_t ReleasedURLCount() { return Shared().released; }
+void ClearRecordedCoreTextCalls() { Shared().observed.calls.clear(); }
+
+std::int64_t CreatedURLCount() { return Shared().observed.created; }
+
+std::int64_t ReleasedURLCount() { return Shared().observed.released; }
 
 }  // namespace platform
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "framework/cf_string.h"
 #include "platform/font_scope.h"
@@ -11,7 +10,7 @@ namespace platform {
 
 // The CoreFoundation and CoreText calls the program makes to register and unregister font files,
 // with the platform's signatures in spirit. Registration is kept by the registries of
-// font_registry.h.
+// font_registry.h. Tests see the calls through core_text_testing.h.
 
 struct CFURLData;
 using CFURLRef = const CFURLData*;
@@ -31,34 +30,15 @@ void CFRelease(const void* object);
 
 // Register or unregister the fonts of the file the URL names at `scope` (CoreText's values, as
 // font_scope.h names them: 1 process, 2 persistent, 3 session). False for a NULL URL, scope 0 or
-// an unknown scope, and when the registry refuses (see RegisterFontFile and UnregisterFontFile).
-// This stand-in makes no error objects: when `error` is given, it is set to NULL. A registry that
-// cannot be used raises FontRegistryException, so that its reason is not lost.
+// an unknown scope, when the registry refuses (see RegisterFontFile and UnregisterFontFile), and
+// for every failure of the registry's store: a lock, a read or a write that fails, or a damaged
+// registry. They never raise for those; the reason goes to standard error on one line, as the
+// platform's log would have it. This stand-in makes no error objects: when `error` is given, it is
+// set to NULL.
 bool CTFontManagerRegisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 bool CTFontManagerUnregisterFontsForURL(CFURLRef fontURL, std::int64_t scope, void** error);
 
 // The POSIX path a live URL stands for.
 std::string CFURLPath(CFURLRef url);
-
-// Every call above, in order, with its arguments, for the tests to see what the program asked.
-struct CoreTextCall {
-  std::string function;             // the call's name
-  std::string path;                 // the path it was given or that its URL stands for
-  bool hasPath = false;             // false for a NULL string or URL
-  bool allocatorGiven = false;      // CFURLCreateWithFileSystemPath: a non-NULL allocator
-  long pathStyle = 0;               // CFURLCreateWithFileSystemPath
-  bool isDirectory = false;         // CFURLCreateWithFileSystemPath
-  std::int64_t scope = 0;           // the two font manager calls
-  bool errorPointerGiven = false;   // the two font manager calls: a non-NULL `error`
-  bool succeeded = false;           // a URL was made, or the font manager answered true
-  std::int64_t liveStrings = 0;     // the CFStrings not yet released when the call was made
-};
-
-std::vector<CoreTextCall> RecordedCoreTextCalls();
-void ClearRecordedCoreTextCalls();
-
-// URLs made and released since the process started; the tests compare them before and after.
-std::int64_t CreatedURLCount();
-std::int64_t ReleasedURLCount();
 
 }  // namespace platform

@@ -14,9 +14,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <set>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -285,43 +286,63 @@ class OneFaceOfCollection {
   SourceStream stream_;
 };
 
+// The faces of a file as they are read: each kept once, in the order first met. Two faces with
+// the same names are one font to every reader of them, and a crafted collection can repeat one
+// face thousands of times.
+class DistinctFaces {
+ public:
+  void Add(FontFaceNames names) {
+    if (!known_.insert(names).second) return;
+    nameBytes_ += names.family.size() + names.full.size() + names.postScript.size();
+    faces_.push_back(std::move(names));
+  }
+  bool Full() const { return nameBytes_ >= kMaxFontNameBytes; }
+  std::vector<FontFaceNames> Take() { return std::move(faces_); }
+
+ private:
+  std::vector<FontFaceNames> faces_;
+  std::set<FontFaceNames> known_;
+  std::size_t nameBytes_ = 0;
+};
+
+// The face at `index` of a collection, found by its offset alone.
+std::optional<FontFaceNames> ReadCollectionFace(FT_Library library, const FT_Open_Args& whole,
+                                                const ByteSource& source, std::size_t index, std::uint32_t offset) {
+  // A face whose tables begin inside the one-face header could not be seen through it.
+  if (offset < kOneFaceHeaderSize) return ReadFace(library, whole, static_cast<FT_Long>(index));
+  const OneFaceOfCollection view(source, offset);
+  return ReadFace(library, view.args(), 0);
+}
+
 // Every face FreeType can open through `whole`, which reads the bytes of `source`.
 std::vector<FontFaceNames> ReadFacesOf(const FT_Open_Args& whole, const ByteSource& source) {
   Library library;
   if (!library.handle || source.size() == 0) return {};
   Face first = OpenFace(library.handle, whole, 0);
   if (!first) return {};
-  std::vector<FontFaceNames> faces{NamesOf(first.get())};
+  DistinctFaces faces;
+  faces.Add(NamesOf(first.get()));
   // FreeType has checked the face count against the size of the file.
   const auto count = static_cast<std::size_t>(std::max<FT_Long>(first->num_faces, 1));
   const auto firstOffset = BigEndian32(source, kCollectionHeaderSize);
   const bool collection = FT_IS_SFNT(first.get()) && BigEndian32(source, 0) == 0x74746366 /* ttcf */ && firstOffset;
   first.reset();
 
-  // A collection's face is found by its offset alone, so faces at one offset are read once.
-  std::map<std::uint32_t, std::optional<FontFaceNames>> collectionFaces;
-  if (collection) collectionFaces.emplace(*firstOffset, faces.front());
-  for (std::size_t index = 1; index < std::min(count, kMaxFontFaces); ++index) {
+  // A collection's face is found by its offset alone, so a face at an offset met before is that
+  // face again and is not read.
+  std::set<std::uint32_t> offsetsRead;
+  if (collection) offsetsRead.insert(*firstOffset);
+  for (std::size_t index = 1; index < std::min(count, kMaxFontFaces) && !faces.Full(); ++index) {
     std::optional<FontFaceNames> names;
     if (!collection) {
       names = ReadFace(library.handle, whole, static_cast<FT_Long>(index));
     } else if (const auto offset = BigEndian32(source, kCollectionHeaderSize + 4 * index)) {
-      auto [known, added] = collectionFaces.try_emplace(*offset);
-      if (added) {
-        // A face whose tables begin inside the one-face header could not be seen through it.
-        if (*offset < kOneFaceHeaderSize) {
-          known->second = ReadFace(library.handle, whole, static_cast<FT_Long>(index));
-        } else {
-          const OneFaceOfCollection view(source, *offset);
-          known->second = ReadFace(library.handle, view.args(), 0);
-        }
-      }
-      names = known->second;
+      if (offsetsRead.insert(*offset).second) names = ReadCollectionFace(library.handle, whole, source, index, *offset);
     }
     // A face that does not open is left out; the others still count.
-    if (names) faces.push_back(*names);
+    if (names) faces.Add(std::move(*names));
   }
-  return faces;
+  return faces.Take();
 }
 
 // The largest file read into memory in one go. Nearly every font is smaller: one read costs less

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@ struct FontFaceNames {
   std::string postScript;
 
   bool operator==(const FontFaceNames&) const = default;
+  auto operator<=>(const FontFaceNames&) const = default;
 };
 
 // The most faces read from one file. A file may claim far more than it could really hold in
@@ -26,10 +28,17 @@ struct FontFaceNames {
 // reader busy for minutes. No real collection comes near this number.
 inline constexpr std::size_t kMaxFontFaces = 10000;
 
+// The most bytes of names read from one file: once the faces read hold this many, the faces after
+// them are not read. A face's names are a few dozen bytes, so no real font comes near it; a
+// crafted collection can give thousands of faces names of 64 KB each, gigabytes to hold.
+inline constexpr std::size_t kMaxFontNameBytes = 1 << 20;
+
 // Every face FreeType can open in `bytes`, in face order (a TrueType or OpenType collection gives
-// one entry per face), up to kMaxFontFaces. An empty result means the bytes hold no readable
-// font. Whatever the bytes, this returns, in time that grows with their size times the number
-// of faces read: it is the entry point the fuzz target calls.
+// one entry per face), each once: a collection's face at an offset met before, or a face whose
+// names are those of an earlier face, is the same font again and left out. Up to kMaxFontFaces
+// are read, and no more once kMaxFontNameBytes of names are. An empty result means the bytes hold
+// no readable font. Whatever the bytes, this returns, in time that grows with their size times
+// the number of faces read: it is the entry point the fuzz target calls.
 std::vector<FontFaceNames> ReadFontFaces(std::string_view bytes);
 
 // A font file held open for reading. It is read with plain reads at offsets, through FreeType's

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <random>
 
 #include "tests/support/font_writer.h"
@@ -16,7 +17,18 @@
 namespace platform {
 namespace {
 
+using testing_support::CollectionClaimingFaces;
 using testing_support::FontNaming;
+using testing_support::OtherFaceOffsets;
+
+}  // namespace
+
+// Shows the names when a comparison fails, rather than the bytes of the object.
+void PrintTo(const FontFaceNames& names, std::ostream* out) {
+  *out << "{\"" << names.family << "\", \"" << names.full << "\", \"" << names.postScript << "\"}";
+}
+
+namespace {
 
 TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
   const auto single = ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Test Sans", "TestSans-Regular"}));
@@ -64,62 +76,50 @@ TEST(FontFile, SurvivesRandomDamageAnywhere) {
   SUCCEED();
 }
 
-// A collection that claims `count` faces, padded to the size FreeType asks of a collection that
-// claims so many (32 bytes a face). Its first face is `font`; the others are the same font again,
-// or, when `othersEmpty`, each at its own offset in the padding, where no font is.
-std::string CollectionClaimingFaces(const std::string& font, std::uint32_t count, bool othersEmpty) {
-  const std::uint32_t fontOffset = 12 + 4 * count;
-  auto get32 = [](const std::string& s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-    return v;
-  };
-  auto put32 = [](std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
-  };
-  // The table offsets of a collection's font count from the start of the collection.
-  std::string rebased = font;
-  const std::size_t tables = (static_cast<std::uint8_t>(font[4]) << 8) | static_cast<std::uint8_t>(font[5]);
-  for (std::size_t t = 0; t < tables; ++t) {
-    const std::size_t at = 12 + 16 * t + 8;
-    std::string moved;
-    put32(moved, get32(font, at) + fontOffset);
-    rebased.replace(at, 4, moved);
-  }
-  std::string out = "ttcf";
-  put32(out, 0x00010000);
-  put32(out, count);
-  put32(out, fontOffset);
-  const auto padding = static_cast<std::uint32_t>(fontOffset + font.size());
-  for (std::uint32_t i = 1; i < count; ++i) put32(out, othersEmpty ? padding + 4 * i : fontOffset);
-  out += rebased;
-  out.resize(std::max<std::size_t>(out.size(), 32 * static_cast<std::size_t>(count)), '\0');
-  return out;
-}
-
-TEST(FontFile, ACollectionClaimingVeryManyFacesGivesItsFacesUpToTheLimit) {
+TEST(FontFile, ACollectionClaimingVeryManyFacesGivesEachOfItsFacesOnce) {
   // FreeType reads a collection's whole offset table again for each face it opens, so reading
   // each of n faces in turn took n * n steps: 4 MB of one font repeated kept mdls busy for twenty
   // seconds, and the time grew with the square of the size. Each face is now read through a view
-  // that names it alone, and at most kMaxFontFaces are read; the time itself is no test's business.
+  // that names it alone, a face at an offset met before is that face again and neither read nor
+  // given again, and at most kMaxFontFaces are read; the time itself is no test's business.
   const FontFaceNames names{"Test Sans", "Test Sans Regular", "TestSans-Regular"};
-  const std::string font = testing_support::TrueTypeFont(FontNaming{names.family, names.postScript});
-  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(font, 3, false)), std::vector<FontFaceNames>(3, names));
-  EXPECT_EQ(ReadFontFaces(CollectionClaimingFaces(font, 3, true)), std::vector<FontFaceNames>(1, names));
-
+  const FontNaming naming{names.family, names.postScript};
   const struct {
     const char* label;
     std::uint32_t count;
-    bool othersEmpty;
-    std::size_t faces;
+    OtherFaceOffsets others;
   } cases[] = {
-      {"4 MB, one font repeated", 1u << 17, false, kMaxFontFaces},
-      {"16 MB, every other face at its own offset", 1u << 19, true, 1},
+      {"3 offsets at one font", 3, OtherFaceOffsets::kFirstFace},
+      {"3 faces, the others where no font is", 3, OtherFaceOffsets::kIntoPadding},
+      {"4 MB, one font repeated", 1u << 17, OtherFaceOffsets::kFirstFace},
+      {"16 MB, every other face at its own offset", 1u << 19, OtherFaceOffsets::kIntoPadding},
   };
   for (const auto& c : cases) {
-    const std::string bytes = CollectionClaimingFaces(font, c.count, c.othersEmpty);
-    EXPECT_EQ(ReadFontFaces(bytes), std::vector<FontFaceNames>(c.faces, names)) << c.label;
+    const std::string bytes = CollectionClaimingFaces(naming, c.count, c.others);
+    EXPECT_EQ(ReadFontFaces(bytes), std::vector<FontFaceNames>{names}) << c.label;
   }
+  // Faces at offsets of their own that have the names of an earlier face are that font again.
+  const FontNaming other{"Other", "Other-Bold", "Bold"};
+  EXPECT_EQ(ReadFontFaces(testing_support::TrueTypeCollection({naming, other, naming, other})),
+            (std::vector<FontFaceNames>{names, {"Other", "Other Bold", "Other-Bold"}}));
+}
+
+TEST(FontFile, StopsReadingFacesOnceTheirNamesReachTheLimit) {
+  // Sixty faces with family names of 20,000 characters each, 1.2 MB of names in all: the faces
+  // after the one whose names reach the limit are not read.
+  const auto faces = testing_support::LongNamedFaces(60, 20000);
+  const auto read = ReadFontFaces(testing_support::TrueTypeCollection(faces));
+  ASSERT_FALSE(read.empty());
+  ASSERT_LT(read.size(), faces.size());
+  std::size_t nameBytes = 0;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].postScript, faces[i].postScriptName);
+    if (i + 1 == read.size()) {
+      EXPECT_LT(nameBytes, kMaxFontNameBytes);
+    }
+    nameBytes += read[i].family.size() + read[i].full.size() + read[i].postScript.size();
+  }
+  EXPECT_GE(nameBytes, kMaxFontNameBytes);
 }
 
 TEST(FontFile, AFileChangedAfterItWasOpenedIsReadAsItIsNowWithoutASignal) {

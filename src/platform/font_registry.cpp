@@ -1,6 +1,7 @@
 #include "platform/font_registry.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -118,11 +119,81 @@ void Change(FontScope scope, const std::function<void(RegistryEdit&)>& change) {
   RegistryFile(folder / kRegistryFileName, !session).Update(change);
 }
 
+// Runs `change` on the session's and the persistent registry's entries together, under both
+// locks. The session registry's lock is always taken first, so two changes that need both never
+// wait for each other's. The persistent registry is written first, then the session's.
+void ChangeBoth(const std::function<void(RegistryEdit& session, RegistryEdit& persistent)>& change) {
+  Change(FontScope::Session, [&](RegistryEdit& session) {
+    Change(FontScope::Persistent, [&](RegistryEdit& persistent) { change(session, persistent); });
+  });
+}
+
 // Whether `entries` list the file at `path`, by the path it was registered with or the file it
 // resolved to.
 bool Lists(const std::vector<RegisteredFont>& entries, const std::string& path) {
   return std::any_of(entries.begin(), entries.end(),
                      [&](const RegisteredFont& e) { return e.path == path || e.canonicalPath == path; });
+}
+
+void EraseListing(RegistryEdit& edit, const std::string& path) {
+  for (std::size_t i = edit.entries().size(); i-- > 0;) {
+    const auto& entry = edit.entries()[i];
+    if (entry.path == path || entry.canonicalPath == path) edit.Erase(i);
+  }
+}
+
+// Whether nothing at all is at `path`, not even a dangling link.
+bool NothingAt(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+// Drops what either registry lists for `absolute` while nothing is there: a file that is gone
+// serves no font, so its entries must not keep a new file from that name for good. This is a
+// change of its own, made before an installation, so that the installation itself changes one
+// registry only and can be undone whole.
+void ForgetGoneFile(const std::string& absolute) {
+  ChangeBoth([&](RegistryEdit& session, RegistryEdit& persistent) {
+    if (!NothingAt(absolute)) return;
+    EraseListing(session, absolute);
+    EraseListing(persistent, absolute);
+  });
+}
+
+// How a copy was put at its destination, so that it can be taken back.
+enum class Placement { kFailed, kMoved, kExchanged };
+
+// Moves `staged` to `destination`. Whatever is there already, a file or a link (never a folder), is
+// exchanged with the copy in one step rather than replaced, so that it can be put back should the
+// registry not be written; it is then at `staged`. The reason for a failure goes to `why`.
+Placement Place(const std::string& staged, const std::string& destination, std::string& why) {
+  struct stat existing;
+  const bool occupied = lstat(destination.c_str(), &existing) == 0;
+  if (occupied && S_ISDIR(existing.st_mode)) {
+    why = destination + " is a folder; it was left as it was";
+    return Placement::kFailed;
+  }
+  const unsigned flags = occupied ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, destination.c_str(), flags) == 0) {
+    return occupied ? Placement::kExchanged : Placement::kMoved;
+  }
+  // A file system that cannot refuse to replace takes a plain rename: nothing was there a moment
+  // ago, and every installation holds the session registry's lock.
+  if (!occupied && errno == EINVAL && rename(staged.c_str(), destination.c_str()) == 0) return Placement::kMoved;
+  why = "cannot be moved to " + destination + ": " + fw::SystemReason(errno);
+  return Placement::kFailed;
+}
+
+void TakeBack(const std::string& staged, const std::string& destination, Placement placement) {
+  if (placement == Placement::kExchanged) {
+    renameat2(AT_FDCWD, destination.c_str(), AT_FDCWD, staged.c_str(), RENAME_EXCHANGE);
+  } else {
+    rename(destination.c_str(), staged.c_str());
+  }
+}
+
+std::string RegisteredAlready(const std::string& absolute) {
+  return absolute + " is registered already; it was left as it was";
 }
 
 // The entry for the font file at `absolute` (named `shownAs` in reasons), or why there is none:
@@ -184,32 +255,51 @@ RegistrationOutcome InstallFontFile(const std::string& staged, const std::string
   RegisteredFont entry;
   if (auto refused = ReadEntry(AbsolutePath(staged), absolute, entry); !refused.succeeded) return refused;
   entry.path = absolute;
+  ForgetGoneFile(absolute);
 
   RegistrationOutcome outcome{true, ""};
-  // Checks that nothing registered is at the destination, moves the copy there and adds its entry
-  // to `edit`, all while the locks are held.
-  auto place = [&](RegistryEdit& edit, const std::vector<RegisteredFont>& session,
-                   const std::vector<RegisteredFont>& persistent) {
-    if (Lists(session, absolute) || Lists(persistent, absolute)) {
-      outcome = {false, absolute + " is registered already; it was left as it was"};
+  // Checks that nothing registered is at the destination, puts the copy there and adds its entry,
+  // all while the locks are held.
+  ChangeBoth([&](RegistryEdit& session, RegistryEdit& persistent) {
+    if (Lists(session.entries(), absolute) || Lists(persistent.entries(), absolute)) {
+      outcome = {false, RegisteredAlready(absolute)};
       return;
     }
-    if (rename(staged.c_str(), absolute.c_str()) != 0) {
-      outcome = {false, "cannot be moved to " + absolute + ": " + fw::SystemReason(errno)};
+    const Placement placement = Place(staged, absolute, outcome.reason);
+    if (placement == Placement::kFailed) {
+      outcome.succeeded = false;
       return;
     }
-    // Should the registry not be written, the copy goes back to where the caller will remove it.
-    edit.OnWriteFailure([&] { rename(absolute.c_str(), staged.c_str()); });
+    auto& edit = scope == FontScope::Session ? session : persistent;
+    // Should the registry not be written, the destination gets back what it held.
+    edit.OnWriteFailure([&, placement] { TakeBack(staged, absolute, placement); });
     entry.canonicalPath = Identity(absolute);
     entry.order = NextOrder(LargestOrder(edit.entries()) + 1);
     edit.Append(entry);
-  };
-  // The persistent registry's lock is always taken second, so two installations never wait for
-  // each other's.
-  Change(FontScope::Session, [&](RegistryEdit& session) {
-    if (scope == FontScope::Session) return place(session, session.entries(), RegisteredFonts(FontScope::Persistent));
-    Change(FontScope::Persistent,
-           [&](RegistryEdit& persistent) { place(persistent, session.entries(), persistent.entries()); });
+  });
+  return outcome;
+}
+
+RegistrationOutcome InstallFontFileInPlace(const std::string& path, FontScope scope) {
+  if (scope == FontScope::Process) return {false, "a file is installed only at the session or persistent scope"};
+  if (path.empty()) return {false, "no file was given"};
+  const std::string absolute = AbsolutePath(path);
+  RegistrationOutcome outcome{true, ""};
+  ChangeBoth([&](RegistryEdit& session, RegistryEdit& persistent) {
+    // The file is read under the locks, so that no installation of its name replaces it between
+    // the reading and the registering.
+    RegisteredFont entry;
+    outcome = ReadEntry(absolute, absolute, entry);
+    if (!outcome.succeeded) return;
+    for (const auto* registry : {&session, &persistent}) {
+      if (Lists(registry->entries(), absolute) || Lists(registry->entries(), entry.canonicalPath)) {
+        outcome = {false, RegisteredAlready(absolute)};
+        return;
+      }
+    }
+    auto& edit = scope == FontScope::Session ? session : persistent;
+    entry.order = NextOrder(LargestOrder(edit.entries()) + 1);
+    edit.Append(entry);
   });
   return outcome;
 }

@@ -27,15 +27,24 @@ struct RegistrationOutcome {
 RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope);
 
 // Installs and registers a font file in one step, as an installer that puts a copy in place does:
-// the font file `staged` (a copy the caller made for this, beside `destination`) is renamed to
-// `destination`, replacing whatever file or link is there (never a link's target), and registered
-// there at `scope` (session or persistent). This happens under the session registry's lock, which
-// every installation takes whatever its scope, so that of several installations to one name the
-// first wins and the others find it registered. It does not succeed when `staged` holds no readable
-// font, or `destination` is registered at the session or persistent scope already (that file is
-// then left as it was); whenever it does not succeed, or raises, `staged` is where it was, for the
+// the font file `staged` (a copy the caller made for this, beside `destination`) is put at
+// `destination` and registered there at `scope` (session or persistent). A file or link at
+// `destination` (never a link's target) is not destroyed but exchanged with the copy: it is then
+// at `staged`. This happens under both registries' locks, the session's first, which every
+// installation takes, so that of several installations to one name the first wins and the
+// others find it registered. It does not succeed when `staged` holds no readable font, or
+// `destination` is a folder or is registered at the session or persistent scope already (that
+// file is then left as it was). Entries whose file is gone, though, keep no new file from their
+// name: they are dropped first. When it does not succeed, or raises, `destination` holds what it
+// held before. Whatever is at `staged` afterwards, the copy or the file it replaced, is for the
 // caller to remove.
 RegistrationOutcome InstallFontFile(const std::string& staged, const std::string& destination, FontScope scope);
+
+// Registers the font file at `path` where it is, at `scope` (session or persistent), as an
+// installation does, so that one file has at most one registration: it does not succeed for a
+// file registered at the session or persistent scope already, nor for one with no readable font.
+// The file is read under the same locks, taken in the same order, as InstallFontFile takes.
+RegistrationOutcome InstallFontFileInPlace(const std::string& path, FontScope scope);
 
 // Unregisters the file at `path` from `scope`; it does not succeed for a file not registered at
 // that scope. A file that no longer exists is matched by the path it was registered with.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "framework/shown_text.h"
+
 namespace platform {
 namespace {
 
@@ -50,16 +52,24 @@ std::vector<std::string> Names(const std::vector<FontFaceNames>& faces, std::str
   return names;
 }
 
-// A path as one line of a message: line breaks would split it.
-std::string OneLine(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
-  return text;
+// A path as a message shows it: as the program's terminal shows a text, so that a name cannot
+// drive the terminal the message is read on, and on one line, its line feeds escaped like the
+// other control characters.
+std::string ShownOnOneLine(const std::string& path) {
+  std::string shown;
+  for (char c : fw::ShownText(path)) {
+    if (c == '\n') {
+      fw::AppendControlEscaped('\n', shown);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
-}  // namespace
-
-std::string FormatMetadataListing(const std::string& fileName, std::optional<std::uintmax_t> size,
-                                  const std::vector<FontFaceNames>& faces) {
+// The listing of all of `faces`, however long.
+std::string FormatFaces(const std::string& fileName, std::optional<std::uintmax_t> size,
+                        const std::vector<FontFaceNames>& faces) {
   std::vector<std::pair<std::string, std::string>> attributes;
   const std::pair<const char*, std::string FontFaceNames::*> lists[] = {
       {"com_apple_ats_name_family", &FontFaceNames::family},
@@ -79,13 +89,50 @@ std::string FormatMetadataListing(const std::string& fileName, std::optional<std
   return out;
 }
 
+// What one name adds to a listing: its quoted text on a line of its own, indented four spaces,
+// and a comma after the name before it.
+std::size_t ListedBytes(const std::string& name) { return name.empty() ? 0 : Quote(name).size() + 6; }
+
+std::size_t ListedBytes(const FontFaceNames& face) {
+  return ListedBytes(face.family) + ListedBytes(face.full) + ListedBytes(face.postScript);
+}
+
+// How many of `faces`, from the first, the listing holds within kMaxMetadataListingBytes. A
+// listing takes the bytes of its names and a layout around them: the attribute lines, in the
+// column the longest attribute name sets, and each list's brackets. That layout is largest with
+// all three lists, so it is measured on a listing of one face with a one-letter name of each kind,
+// less those names; with fewer lists the listing is only shorter.
+// The reading of a file stops once its faces hold kMaxFontNameBytes of names; a listing of those
+// faces would already pass the bound, so no face that a listing could hold is left unread.
+static_assert(kMaxFontNameBytes >= kMaxMetadataListingBytes);
+
+std::size_t FacesWithinBound(const std::string& fileName, std::optional<std::uintmax_t> size,
+                             const std::vector<FontFaceNames>& faces) {
+  const FontFaceNames probe{"x", "x", "x"};
+  std::size_t bytes = FormatFaces(fileName, size, {probe}).size() - ListedBytes(probe);
+  std::size_t listed = 0;
+  for (; listed < faces.size(); ++listed) {
+    bytes += ListedBytes(faces[listed]);
+    if (bytes > kMaxMetadataListingBytes) break;
+  }
+  return listed;
+}
+
+}  // namespace
+
+std::string FormatMetadataListing(const std::string& fileName, std::optional<std::uintmax_t> size,
+                                  const std::vector<FontFaceNames>& faces) {
+  const auto listed = static_cast<std::ptrdiff_t>(FacesWithinBound(fileName, size, faces));
+  return FormatFaces(fileName, size, std::vector<FontFaceNames>(faces.begin(), faces.begin() + listed));
+}
+
 MetadataListingRun RunMetadataListing(const std::vector<std::string>& arguments) {
   std::vector<std::string> files = arguments;
   if (!files.empty() && files.front() == "--") files.erase(files.begin());
   if (files.size() != 1 || files.front().empty()) return {1, "", "usage: mdls FILE\n"};
   const std::string& path = files.front();
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return {1, "", "mdls: could not find " + OneLine(path) + ".\n"};
+  if (stat(path.c_str(), &status) != 0) return {1, "", "mdls: could not find " + ShownOnOneLine(path) + ".\n"};
   std::string name = std::filesystem::path(path).lexically_normal().filename().string();
   if (name.empty()) name = std::filesystem::path(path).lexically_normal().parent_path().filename().string();
   if (name.empty()) name = "/";

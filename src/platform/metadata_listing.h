@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,11 +10,21 @@
 
 namespace platform {
 
+// The most one listing prints: 1 MiB. The program reads the whole listing of every file it
+// tests into memory and works on copies of it, so what one file can make it hold must be small.
+// The largest real collections have a few hundred faces whose names are a few dozen characters
+// long, a listing of well under 100 KB; the bound leaves ten times that. Faces are listed in face
+// order, each with all its names or not at all, as long as the listing stays within the bound, so
+// a listing that leaves faces out is still whole and keeps the first face's names, the first
+// PostScript name among them; only a face whose names alone passed the bound (a crafted file's)
+// could not be listed.
+inline constexpr std::size_t kMaxMetadataListingBytes = 1 << 20;
+
 // The metadata listing of one file, as the platform's `mdls` prints it: one `name = value` line
 // per attribute, the names padded to one column and in byte order. A font adds the family, full
 // and PostScript names of its faces as parenthesised lists, one quoted name a line, in face
-// order; every file has its name (kMDItemFSName) and, when it is a regular file, its size
-// (kMDItemFSSize).
+// order, as many faces as kMaxMetadataListingBytes holds; every file has its name
+// (kMDItemFSName) and, when it is a regular file, its size (kMDItemFSSize).
 std::string FormatMetadataListing(const std::string& fileName, std::optional<std::uintmax_t> size,
                                   const std::vector<FontFaceNames>& faces);
 

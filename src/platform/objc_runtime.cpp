@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <map>
+#include <variant>
+#include <vector>
 
 #include "framework/application.h"
 #include "framework/event_loop.h"
@@ -9,6 +11,7 @@
 #include "framework/front_end.h"
 #include "framework/os.h"
 #include "framework/runtime.h"
+#include "platform/objc_runtime_testing.h"
 
 namespace platform {
 namespace {
@@ -34,9 +37,20 @@ SharedApplicationObject& TheSharedApplication() {
   return *shared;
 }
 
-std::vector<MessageSend>& Log() {
-  static std::vector<MessageSend> log;
-  return log;
+// The log exists for the tests alone, so sends are logged only while a test observes.
+struct Observation {
+  int observers = 0;
+  std::vector<MessageSend> log;
+};
+
+Observation& Observed() {
+  static Observation observation;
+  return observation;
+}
+
+void Record(id receiver, SEL sel, std::variant<std::monostate, id, BOOL> argument) {
+  auto& observed = Observed();
+  if (observed.observers > 0) observed.log.push_back({receiver, sel->name, argument});
 }
 
 [[noreturn]] void Unrecognized(id receiver, SEL sel, const char* argumentKind) {
@@ -83,14 +97,14 @@ id SharedApplication() {
 }
 
 id objc_msgSend(id receiver, SEL sel) {
-  Log().push_back({receiver, sel->name, std::monostate()});
+  Record(receiver, sel, std::monostate());
   if (receiver == nil) return nil;
   if (receiver == &TheApplicationClass() && sel->name == "sharedApplication") return &TheSharedApplication();
   Unrecognized(receiver, sel, "no argument");
 }
 
 id objc_msgSend(id receiver, SEL sel, id argument) {
-  Log().push_back({receiver, sel->name, argument});
+  Record(receiver, sel, argument);
   if (receiver == nil) return nil;
   if (receiver == &TheSharedApplication()) {
     if (sel->name == "orderFrontStandardAboutPanel:") {
@@ -106,15 +120,21 @@ id objc_msgSend(id receiver, SEL sel, id argument) {
 }
 
 id objc_msgSend(id receiver, SEL sel, BOOL argument) {
-  Log().push_back({receiver, sel->name, argument});
+  Record(receiver, sel, argument);
   if (receiver == nil) return nil;
   // A terminal has no order of windows or applications: there is nothing to bring forward.
   if (receiver == &TheSharedApplication() && sel->name == "activateIgnoringOtherApps:") return nil;
   Unrecognized(receiver, sel, "a BOOL argument");
 }
 
-const std::vector<MessageSend>& MessageSendLog() { return Log(); }
+MessageSendObserver::MessageSendObserver() { ++Observed().observers; }
 
-void ClearMessageSendLog() { Log().clear(); }
+MessageSendObserver::~MessageSendObserver() {
+  if (--Observed().observers == 0) Observed() = Observation{};
+}
+
+const std::vector<MessageSend>& MessageSendLog() { return Observed().log; }
+
+void ClearMessageSendLog() { Observed().log.clear(); }
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <string>
-#include <variant>
-#include <vector>
 
 #include "framework/exceptions.h"
 
@@ -13,7 +11,7 @@
 //   -activateIgnoringOtherApps:(BOOL)   a terminal has no window order, so it is only recorded
 //   -orderFrontStandardAboutPanel:(id)  shows the standard About panel through the front end
 //   -terminate:(id)                     ends the framework's event loop
-// Every send, to nil included, is recorded in a log the tests can read and clear.
+// Tests see the sends through objc_runtime_testing.h.
 
 namespace platform {
 
@@ -59,15 +57,5 @@ class UnrecognizedSelectorException : public fw::RuntimeException {
   using fw::RuntimeException::RuntimeException;
   std::string ClassName() const override { return "UnrecognizedSelectorException"; }
 };
-
-// One message send as the log keeps it.
-struct MessageSend {
-  id receiver;
-  std::string selector;
-  std::variant<std::monostate, id, BOOL> argument;  // monostate: no argument
-};
-
-const std::vector<MessageSend>& MessageSendLog();
-void ClearMessageSendLog();
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "framework/application.h"
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
+#include "platform/objc_runtime_testing.h"
 #include "tests/support/scripted_front_end.h"
 
 namespace platform {
@@ -20,7 +21,7 @@ TEST(ObjcRuntime, KnowsOneClassWithOneSharedApplicationAndInternsSelectors) {
   ASSERT_NE(NSClassFromString("NSApplication"), nil);
   EXPECT_EQ(sel_registerName("terminate:"), sel_registerName(std::string("terminate") + ":"));
   EXPECT_NE(sel_registerName("terminate:"), sel_registerName("terminate"));
-  ClearMessageSendLog();
+  MessageSendObserver observer;
   id shared = SharedApplication();
   ASSERT_NE(shared, nil);
   EXPECT_NE(shared, NSClassFromString("NSApplication"));
@@ -36,7 +37,7 @@ TEST(ObjcRuntime, KnowsOneClassWithOneSharedApplicationAndInternsSelectors) {
 
 TEST(ObjcRuntime, ASendToNilDoesNothingAndGivesNil) {
   testing_support::ScopedScriptedFrontEnd frontEnd;
-  ClearMessageSendLog();
+  MessageSendObserver observer;
   EXPECT_EQ(objc_msgSend(nil, sel_registerName("sharedApplication")), nil);
   EXPECT_EQ(objc_msgSend(nil, sel_registerName("orderFrontStandardAboutPanel:"), nil), nil);
   EXPECT_EQ(objc_msgSend(nil, sel_registerName("noSuchMessage:"), YES), nil);
@@ -60,6 +61,7 @@ TEST(ObjcRuntime, AnUnknownSelectorOrArgumentKindRaises) {
 }
 
 TEST(ObjcRuntime, EverySendIsLoggedWithReceiverSelectorAndArgument) {
+  MessageSendObserver observer;
   id shared = SharedApplication();
   ClearMessageSendLog();
   objc_msgSend(shared, sel_registerName("activateIgnoringOtherApps:"), YES);
@@ -74,6 +76,31 @@ TEST(ObjcRuntime, EverySendIsLoggedWithReceiverSelectorAndArgument) {
   EXPECT_EQ(log[2].selector, "hide:");
   EXPECT_EQ(std::get<id>(log[2].argument), shared);
   ClearMessageSendLog();
+  EXPECT_TRUE(MessageSendLog().empty());
+}
+
+// A normal run has no observer: however many messages it sends, the log stays empty, and a log
+// that an observer filled is dropped, room and all, when the observation ends.
+TEST(ObjcRuntime, SendsAreLoggedOnlyWhileAnObserverLives) {
+  const auto sendMany = [] {
+    for (int i = 0; i < 10000; ++i)
+      objc_msgSend(SharedApplication(), sel_registerName("activateIgnoringOtherApps:"), YES);
+  };
+  sendMany();
+  EXPECT_TRUE(MessageSendLog().empty());
+  EXPECT_EQ(MessageSendLog().capacity(), 0u);
+  {
+    MessageSendObserver observer;
+    sendMany();
+    EXPECT_EQ(MessageSendLog().size(), 20000u);  // each look-up of the shared application is a send too
+    { MessageSendObserver another; }  // one observer ending while another lives ends nothing
+    objc_msgSend(nil, sel_registerName("terminate:"), nil);
+    ASSERT_EQ(MessageSendLog().size(), 20001u);
+    EXPECT_EQ(MessageSendLog().back().selector, "terminate:");
+  }
+  EXPECT_TRUE(MessageSendLog().empty());
+  EXPECT_EQ(MessageSendLog().capacity(), 0u);
+  sendMany();
   EXPECT_TRUE(MessageSendLog().empty());
 }
 

@@ -71,7 +71,10 @@ std::filesystem::path SessionRegistryFolder(bool create) {
   } else {
     std::error_code error;
     std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) temporary = "/tmp";
+    // A relative TMPDIR would make the registry depend on the folder each tool was started from, so
+    // that a font registered from one folder would be unknown to a run started from another; it is
+    // ignored, as relative XDG variables are.
+    if (error || !temporary.is_absolute()) temporary = "/tmp";
     folder = temporary / (std::string(kFolderName) + "-" + std::to_string(geteuid()));
     advice = "Remove it, or set XDG_RUNTIME_DIR to the login session's runtime folder.";
   }

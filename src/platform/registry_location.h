@@ -10,9 +10,11 @@ namespace platform {
 //
 // The session's registry lives in the login session's runtime folder ($XDG_RUNTIME_DIR, when
 // set to an absolute path), which the system empties when the session ends. Without one, it
-// lives in a private folder of the user's under the temporary folder. Either folder is refused
-// (FontRegistryException naming it) unless it is a real folder, the user's own and open to the
-// user alone, since whoever controls it chooses which files this user's programs take for fonts.
+// lives in a private folder of the user's under the temporary folder: the folder that TMPDIR (or
+// else TMP, TEMP or TEMPDIR) names when that is an absolute path to a folder, else /tmp. Either
+// folder is refused (FontRegistryException naming it) unless it is a real folder, the user's own
+// and open to the user alone, since whoever controls it chooses which files this user's programs
+// take for fonts.
 std::filesystem::path SessionRegistryFolder(bool create);
 
 // The persistent registry lives in the user's data folder ($XDG_DATA_HOME when set to an

@@ -34,6 +34,37 @@ TEST(RegistryLocation, UsesTheRuntimeAndDataFolders) {
   EXPECT_EQ(PersistentRegistryFolder(false), dir.path() / "home" / ".local" / "share" / "font-registry");
 }
 
+// Only an absolute path names a folder for the session registry: a relative one would depend on the
+// folder each tool was started from, so that the program and test-install could disagree.
+// "." names a folder wherever the test runs, so a relative value that was taken would show.
+TEST(RegistryLocation, TheSessionFolderIsUnderAnAbsoluteRuntimeOrTemporaryFolder) {
+  testing_support::TempDir dir;
+  const std::string run = dir.MakeDir("run").string();
+  const std::string own = "font-registry-" + std::to_string(geteuid());
+  const std::optional<std::string> unset;
+  const struct {
+    std::optional<std::string> runtime, tmpdir, tmp;
+    std::filesystem::path folder;
+  } cases[] = {
+      {run, dir.path().string(), unset, dir.path() / "run" / "font-registry"},
+      {".", dir.path().string(), unset, dir.path() / own},
+      {unset, dir.path().string(), ".", dir.path() / own},
+      {unset, ".", unset, std::filesystem::path("/tmp") / own},
+      {unset, "", unset, std::filesystem::path("/tmp") / own},
+      {unset, unset, ".", std::filesystem::path("/tmp") / own},
+      {unset, unset, unset, std::filesystem::path("/tmp") / own},
+  };
+  ScopedEnv temp("TEMP", unset);
+  ScopedEnv tempDir("TEMPDIR", unset);
+  for (const auto& c : cases) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    ScopedEnv tmp("TMP", c.tmp);
+    EXPECT_EQ(SessionRegistryFolder(false), c.folder)
+        << c.runtime.value_or("(unset)") << ", " << c.tmpdir.value_or("(unset)") << ", " << c.tmp.value_or("(unset)");
+  }
+}
+
 // The session registry's folder, in the runtime folder (true) or, without one, the fallback
 // under the temporary folder (false): both are held to the same rule.
 class SessionFolder : public ::testing::TestWithParam<bool> {

@@ -11,6 +11,7 @@
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
+#include "platform/objc_runtime_testing.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 
@@ -59,6 +60,8 @@ class DialogsTest : public ::testing::Test {
 
   testing_support::ScopedLanguage english_{std::nullopt};
   std::shared_ptr<ActivationCheckingFrontEnd> frontEnd_ = std::make_shared<ActivationCheckingFrontEnd>();
+  // The front end reads the sends that came before each dialog.
+  platform::MessageSendObserver sends_;
 };
 
 TEST_F(DialogsTest, BothDialogsAreBuiltAsConfigured) {

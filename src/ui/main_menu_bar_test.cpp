@@ -8,6 +8,7 @@
 #include "framework/event_loop.h"
 #include "framework/runtime.h"
 #include "platform/objc_runtime.h"
+#include "platform/objc_runtime_testing.h"
 #include "tests/support/scoped_settings.h"
 #include "tests/support/scripted_front_end.h"
 
@@ -71,7 +72,7 @@ TEST_F(MenuBarTest, TheAboutLabelIsMadeFromTheFileNameInTheLanguage) {
 }
 
 TEST_F(MenuBarTest, TheStandardAboutPanelIsShownEachTime) {
-  platform::ClearMessageSendLog();
+  platform::MessageSendObserver observer;
   ShowStandardAboutPanel();
   ShowStandardAboutPanel();
   ASSERT_EQ(frontEnd_->aboutPanels().size(), 2u);

@@ -39,5 +39,26 @@ TEST(ChildProcess, AChildThatReadsNothingDoesNotHarmTheTest) {
   EXPECT_THROW(RunChild("/nonexistent/program"), std::runtime_error);
 }
 
+TEST(ChildProcess, MeasuresThePeakMemoryOfTheChildAndOfWhatItWaitedFor) {
+  // A shell holds a command's output in memory: 40 MB more than a shell that does nothing, in the
+  // shell itself or in a shell it starts and waits for (the `true` after it keeps the first shell
+  // from becoming the second).
+  ChildOptions idle;
+  idle.arguments = {"-c", "exit 0"};
+  const long idlePeak = RunChild("/bin/sh", idle).peakMemoryKiB;
+  EXPECT_GT(idlePeak, 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"the child itself", "x=$(head -c 40000000 /dev/zero | tr -c a a); echo ${#x}"},
+      {"a child of the child", "/bin/sh -c 'x=$(head -c 40000000 /dev/zero | tr -c a a); echo ${#x}'; true"},
+  };
+  for (const auto& [label, script] : cases) {
+    ChildOptions options;
+    options.arguments = {"-c", script};
+    const auto result = RunChild("/bin/sh", options);
+    EXPECT_EQ(result.standardOutput, "40000000\n") << label;
+    EXPECT_GT(result.peakMemoryKiB, idlePeak + 35000) << label;
+  }
+}
+
 }  // namespace
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -458,6 +459,25 @@ TEST(Reliability, AMisbehavingMetadataToolNeverHangsOrCrashesTheRun) {
   }
 }
 
+TEST(Reliability, ASmallCollectionOfOneLongNamedFaceRepeatedKeepsTheRunSmall) {
+  // Tried: a 130 KB collection whose 4,000 face offsets all point at one face with a family name
+  // of 20,000 characters, test-installed. Listing that face 4,000 times made mdls print 80 MB,
+  // which the program held several times over. Must hold: the file is deactivated as any other,
+  // and neither the program nor the mdls it ran grew past 100 MB on the way.
+  SandboxHome sandbox;
+  const testing_support::FontNaming face{std::string(20000, 'F'), "Repeated-Regular", "Regular", "Repeated"};
+  const fs::path font = testing_support::WriteFontFile(
+      sandbox.glyphsTemp() / "repeated.ttf",
+      testing_support::CollectionClaimingFaces(face, 4000, testing_support::OtherFaceOffsets::kFirstFace));
+  ASSERT_NO_FATAL_FAILURE(TestInstall({font}));
+
+  const ChildResult run = sandbox.RunDeactivator(kRunThenQuit);
+
+  ExpectDeactivated(run, {"repeated.ttf"});
+  EXPECT_EQ(SessionFonts(), std::set<std::string>());
+  EXPECT_LT(run.peakMemoryKiB, 100 * 1024);
+}
+
 TEST(Reliability, AHangingMetadataToolIsStoppedAtItsTimeOutAndTheRunGoesOn) {
   // Tried: an mdls first on PATH that, for one file, starts a helper and waits for it forever;
   // for the file after it, the real tool. Must hold: the run ends (the framework's Shell gives up
@@ -521,24 +541,40 @@ TEST(Reliability, AStopSignalEndsTheRunningToolWithItsHelperAndThenTheProgramAsI
 
 TEST(Reliability, TheProgramsOwnMetadataToolIsFoundWhereverItIsInstalled) {
   // Tried: the program and its mdls installed in folders whose paths hold a colon (which splits
-  // an entry of PATH), blanks and quotes, with no mdls on PATH. Must hold: the program's own mdls
-  // is found beside it, so the served font is found activated and deactivated.
-  for (const std::string folderName : {"in:stalled", "in stalled 'here'", ":"}) {
-    SCOPED_TRACE(folderName);
+  // an entry of PATH), blanks and quotes, with no mdls on PATH; and a PATH with an empty entry
+  // (the current folder, which holds no mdls either), as `PATH=$PATH:$EXTRA` leaves it. Must hold:
+  // the program's own mdls is found beside it, so the served font is found activated and
+  // deactivated.
+  const struct {
+    std::string folderName;
+    std::string path;
+  } cases[] = {
+      {"in:stalled", "/usr/bin:/bin"},
+      {"in stalled 'here'", "/usr/bin:/bin"},
+      {":", "/usr/bin:/bin"},
+      {"installed", "/usr/bin:/bin:"},
+      {"installed", "::/bin"},
+      {"installed", ":"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folderName + " with PATH " + c.path);
     SandboxHome sandbox;
     ASSERT_NO_FATAL_FAILURE(TestInstall({ServedFontFile(sandbox.glyphsTemp() / "served.ttf")}));
-    const fs::path installed = sandbox.dir().path() / folderName;
+    const fs::path installed = sandbox.dir().path() / c.folderName;
     fs::create_directories(installed);
     for (const char* program : {"test-font-deactivator", "mdls"}) {
       fs::copy_file(testing_support::BinFolder() / program, installed / program);
     }
+    // Started from the sandbox's own folder, so that the current folder is known to hold no mdls.
     testing_support::ChildOptions options;
-    options.environment = {{"PATH", "/usr/bin:/bin"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
+    options.arguments = {"-c", "cd \"$1\" && exec \"$0\"", (installed / "test-font-deactivator").string(),
+                         sandbox.dir().path().string()};
+    options.environment = {{"PATH", c.path}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
                            {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
     options.standardInput = kRunThenQuit;
     options.timeLimit = std::chrono::seconds(30);
 
-    const ChildResult run = testing_support::RunChild(installed / "test-font-deactivator", options);
+    const ChildResult run = testing_support::RunChild("/bin/sh", options);
 
     ExpectDeactivated(run, {"served.ttf"});
     EXPECT_EQ(SessionFonts(), std::set<std::string>());
@@ -579,6 +615,100 @@ TEST(Reliability, AnOutputThatCannotBeWrittenEndsTheRunBeforeItTouchesAnything) 
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
     EXPECT_THAT(run.standardError, HasSubstr("The terminal's output cannot be written to."));
     EXPECT_EQ(SessionFonts(), before);
+  }
+}
+
+TEST(Reliability, AHundredThousandAboutAnswersNeedNoMoreMemoryThanAThousand) {
+  // Tried: the About item chosen 1,000 and then 100,000 times at the question, then "Don't Run".
+  // Must hold: the program keeps nothing for each answer, so its peak memory is the same within a
+  // few megabytes (a record of each answer's message sends would add about 19 MB).
+  SandboxHome home;
+  // Under AddressSanitizer freed memory is held back for a while; here it is to be reused at once.
+  const char* sanitizerOptions = getenv("ASAN_OPTIONS");
+  ScopedEnv noQuarantine("ASAN_OPTIONS",
+                         std::string(sanitizerOptions ? sanitizerOptions : "") + ":quarantine_size_mb=0");
+  const fs::path report = home.dir().path() / "peak";
+  const auto peakKilobytesAfter = [&](int answers) {
+    testing_support::ChildOptions options;
+    options.arguments = {report.string(), (testing_support::BinFolder() / "test-font-deactivator").string()};
+    options.environment = {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+                           {"LANG", std::nullopt}};
+    for (int i = 0; i < answers; ++i) options.standardInput += "About test-font-deactivator\n";
+    options.standardInput += "2\n";
+    options.timeLimit = std::chrono::seconds(120);
+    const ChildResult run = testing_support::RunChild(testing_support::BinFolder() / "peak-memory", options);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::string panel = "\nAbout test-font-deactivator\n  test-font-deactivator\n";
+    std::size_t panels = 0;
+    for (auto at = run.standardOutput.find(panel); at != std::string::npos; at = run.standardOutput.find(panel, at + 1))
+      ++panels;
+    EXPECT_EQ(panels, static_cast<std::size_t>(answers));
+    return std::stol(ReadFile(report));
+  };
+  const long few = peakKilobytesAfter(1000);
+  const long many = peakKilobytesAfter(100000);
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many - few, 6 * 1024) << few << " KB after 1,000 answers, " << many << " KB after 100,000";
+}
+
+TEST(Reliability, ARegistryThatCannotBeChangedFailsEveryFileAndIsLeftAsItWas) {
+  // Tried: seven test-installed fonts, and a session registry that the run can read but not
+  // change: a folder has taken its lock file's place, or the run has a file-size limit (ulimit -f)
+  // smaller than any new version of it. Must hold: the program is not ended by the limit's signal;
+  // every file is tried, each is reported as not deactivated (the last found first) and the
+  // status is 0; the reason goes to the standard error, one line a file; the registry is byte for
+  // byte as it was, and no unfinished new version of it is left beside it.
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& registry)> spoil;
+    std::string script;  // runs the program, "$0"
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a folder in place of the lock file",
+       [](const fs::path& registry) {
+         fs::remove(registry.string() + ".lock");
+         fs::create_directory(registry.string() + ".lock");
+       },
+       "exec \"$0\"", "lock file cannot be opened: Is a directory"},
+      {"a file-size limit smaller than the registry", [](const fs::path&) {}, "ulimit -f 1 && exec \"$0\"",
+       "(the new version) cannot be written: File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SandboxHome sandbox;
+    std::vector<fs::path> fonts;
+    std::string failedNames;
+    for (int i = 1; i <= 7; ++i) {
+      // Long names make each entry long, so that the registry outgrows the smallest limit even
+      // with one entry fewer.
+      const std::string name = "Font " + std::to_string(i) + " " + std::string(100, 'x') + ".ttf";
+      fonts.push_back(ServedFontFile(sandbox.glyphsTemp() / name));
+      failedNames = name + "\n" + failedNames;
+    }
+    ASSERT_NO_FATAL_FAILURE(TestInstall(fonts));
+    const fs::path registry = platform::RegistryFilePath(platform::FontScope::Session);
+    c.spoil(registry);
+    const std::string contents = ReadFile(registry);
+    ASSERT_GT(contents.size(), 2048u);
+
+    testing_support::ChildOptions options;
+    options.arguments = {"-c", c.script, (testing_support::BinFolder() / "test-font-deactivator").string()};
+    options.environment = {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
+                           {"LANG", std::nullopt}};
+    options.standardInput = kRunThenQuit;
+    options.timeLimit = std::chrono::seconds(60);
+    const ChildResult run = testing_support::RunChild("/bin/sh", options);
+
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    EXPECT_THAT(run.standardOutput,
+                HasSubstr("\nThere was a font file that could not be deactivated.\n" + failedNames + "  1) Quit\n"));
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 7) << run.standardError;
+    EXPECT_THAT(run.standardError, HasSubstr(c.reason));
+    EXPECT_EQ(ReadFile(registry), contents);
+    EXPECT_FALSE(fs::exists(registry.string() + ".new"));
   }
 }
 
@@ -666,6 +796,43 @@ TEST(Reliability, SameNameTestInstallsAtOnceLeaveOneWinnerWhoseFileTheRegistryDe
   }
   ExpectDeactivated(sandbox.RunDeactivator(kRunThenQuit), {"same.ttf"});
   EXPECT_EQ(SessionFonts(), std::set<std::string>());
+}
+
+TEST(Reliability, AnInstallInPlaceRacingACopyOfItsNameLeavesOneRegistrationThatDescribesTheFile) {
+  // Tried: in several rounds, an older font lying in the Temp folder installed where it is for the
+  // persistent scope while a newer font of its name is copied there for the session, both started
+  // together. Must hold: in each round one wins and the other is refused; the file then has one
+  // registration across the two registries, and it names the font the file holds.
+  SandboxHome sandbox;
+  constexpr int kRounds = 8;
+  const fs::path copy = sandbox.glyphsTemp() / "raced.ttf";
+  const auto newer = testing_support::WriteTrueTypeFont(sandbox.dir().path() / "src" / "raced.ttf", "RacedNewer",
+                                                        "RacedNewer-Regular");
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(copy);
+    testing_support::WriteTrueTypeFont(copy, "RacedOlder", "RacedOlder-Regular");
+    ChildResult inPlace, copied;
+    {
+      std::thread first([&] { inPlace = RunTestInstall({"--scope", "persistent", copy.string()}); });
+      std::thread second([&] { copied = RunTestInstall({newer.string()}); });
+      first.join();
+      second.join();
+    }
+    EXPECT_EQ(inPlace.exitStatus + copied.exitStatus, 1) << inPlace.standardError << copied.standardError;
+    std::vector<platform::RegisteredFont> entries;
+    for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
+      for (const auto& entry : platform::RegisteredFonts(scope)) entries.push_back(entry);
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, copy.string());
+    const bool holdsNewer = ReadFile(copy) == ReadFile(newer);
+    EXPECT_EQ(entries[0].postScriptNames,
+              std::vector<std::string>{holdsNewer ? "RacedNewer-Regular" : "RacedOlder-Regular"});
+    for (const auto scope : {platform::FontScope::Session, platform::FontScope::Persistent}) {
+      platform::UnregisterFontFile(copy.string(), scope);
+    }
+  }
 }
 
 TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,9 +73,17 @@ bool ReadAvailable(fw::FileDescriptor& fd, std::string& into) {
   }
 }
 
-void Record(ChildResult& result, int status) {
+// Reaps the child when it has ended (or waits for its end, with `options` 0) and records how it
+// ended. The usage that wait4 gives counts the child's own resident set and the largest of the
+// children it waited for. Answers whether the child was reaped.
+bool ReapAndRecord(pid_t pid, int options, ChildResult& result) {
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, options, &usage) != pid) return false;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.peakMemoryKiB = usage.ru_maxrss;
+  return true;
 }
 
 // The three pipes of a child's standard streams, both ends of each.
@@ -150,10 +159,8 @@ bool Exchange(pid_t pid, const ChildOptions& options, ChildPipes& pipes, Clock::
     if (errRead.get() >= 0) ReadAvailable(errRead, result.standardError);
 
     // A child that has ended is done even when a process it started still holds the pipes open.
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    if (ReapAndRecord(pid, WNOHANG, result)) {
       reaped = true;
-      Record(result, status);
       if (outRead.get() >= 0) ReadAvailable(outRead, result.standardOutput);
       if (errRead.get() >= 0) ReadAvailable(errRead, result.standardError);
       break;
@@ -166,15 +173,10 @@ bool Exchange(pid_t pid, const ChildOptions& options, ChildPipes& pipes, Clock::
 // Waits for the child to end; once the deadline has passed, kills it.
 void Reap(pid_t pid, Clock::time_point deadline, ChildResult& result) {
   for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      Record(result, status);
-      return;
-    }
+    if (ReapAndRecord(pid, WNOHANG, result)) return;
     if (Clock::now() >= deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      ReapAndRecord(pid, 0, result);
       result.timedOut = true;
       result.exitStatus = -1;
       result.signal = SIGKILL;

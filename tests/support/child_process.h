@@ -20,11 +20,14 @@ struct ChildOptions {
 };
 
 // What came of it. `exitStatus` is the status the process exited with, or -1 when it was ended by
-// a signal (`signal` says which) or by the time limit (`timedOut`).
+// a signal (`signal` says which) or by the time limit (`timedOut`). `peakMemoryKiB` is the largest
+// resident set, in KiB, of the process or of any process it started and waited for; until the
+// child starts its program it shares the test's memory, so the test's own resident set counts too.
 struct ChildResult {
   int exitStatus = -1;
   int signal = 0;
   bool timedOut = false;
+  long peakMemoryKiB = 0;
   std::string standardOutput;
   std::string standardError;
 };

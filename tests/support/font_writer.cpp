@@ -1,5 +1,6 @@
 #include "tests/support/font_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -100,6 +101,9 @@ std::string NameTable(const FontNaming& naming) {
   b.u16(0).u16(static_cast<std::uint32_t>(records.size())).u16(static_cast<std::uint32_t>(6 + 12 * records.size()));
   std::string strings;
   for (const auto& r : records) {
+    // A record states its text's offset and length in 16 bits; names too long for that would be
+    // written as some other, damaged font.
+    if (strings.size() > 0xFFFF || r.text.size() > 0xFFFF) throw std::length_error("the names do not fit a name table");
     b.u16(r.platform).u16(r.encoding).u16(r.language).u16(r.id);
     b.u16(static_cast<std::uint32_t>(r.text.size())).u16(static_cast<std::uint32_t>(strings.size()));
     strings += r.text;
@@ -209,6 +213,31 @@ std::string TrueTypeCollection(const std::vector<FontNaming>& faces) {
     AppendFont(out, faces[i]);
   }
   return out;
+}
+
+std::string CollectionClaimingFaces(const FontNaming& naming, std::uint32_t count, OtherFaceOffsets others) {
+  Bytes header;
+  header.tag("ttcf").u32(0x00010000).u32(count);
+  const auto fontOffset = static_cast<std::uint32_t>(header.data.size() + 4 * std::size_t{count});
+  std::string out = header.data + std::string(4 * std::size_t{count}, '\0');
+  AppendFont(out, naming);
+  const auto padding = static_cast<std::uint32_t>(out.size());
+  Put32(out, 12, fontOffset);
+  for (std::uint32_t i = 1; i < count; ++i) {
+    Put32(out, 12 + 4 * std::size_t{i}, others == OtherFaceOffsets::kFirstFace ? fontOffset : padding + 4 * i);
+  }
+  out.resize(std::max<std::size_t>(out.size(), 32 * std::size_t{count}), '\0');
+  return out;
+}
+
+std::vector<FontNaming> LongNamedFaces(int count, std::size_t familyLength) {
+  std::vector<FontNaming> faces;
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(100 + i);
+    faces.push_back({number + std::string(familyLength - number.size(), 'F'), "Face-" + number, "Regular",
+                     "Face " + number});
+  }
+  return faces;
 }
 
 std::filesystem::path WriteFontFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,21 @@ std::string TrueTypeFont(const std::string& family, const std::string& postScrip
 
 // A TrueType collection with one face for each entry of `faces`, in that order.
 std::string TrueTypeCollection(const std::vector<FontNaming>& faces);
+
+// Where the face offsets of a collection from CollectionClaimingFaces point after the first.
+enum class OtherFaceOffsets {
+  kFirstFace,    // at the first face again
+  kIntoPadding,  // each at its own place in the padding, where no font is
+};
+
+// A TrueType collection that claims `count` faces, padded to the size FreeType asks of a
+// collection that claims so many (32 bytes a face). Its first face is a font named by `naming`.
+std::string CollectionClaimingFaces(const FontNaming& naming, std::uint32_t count, OtherFaceOffsets others);
+
+// `count` faces whose family names are `familyLength` characters long and differ in their first
+// three ("100FFF...", "101FFF...", ...), with the full names "Face 100", "Face 101", ... and the
+// PostScript names "Face-100", "Face-101", ...: names far longer than any font's.
+std::vector<FontNaming> LongNamedFaces(int count, std::size_t familyLength);
 
 // Writes `bytes` to `path` (creating its folders) and returns the path.
 std::filesystem::path WriteFontFile(const std::filesystem::path& path, const std::string& bytes);

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,10 @@
 #include "framework/file_descriptor.h"
 #include "framework/folder_item.h"
 #include "framework/os.h"
+#include "framework/shown_text.h"
 #include "platform/font_registry.h"
 #include "platform/glyphs_temp_folder.h"
+#include "staged_copy.h"
 
 namespace {
 
@@ -49,71 +50,49 @@ std::optional<fs::path> InsideTemp(const fs::path& file, const fs::path& temp) {
   return temp / below;
 }
 
-bool CopyContents(int from, int to) {
-  char buffer[65536];
-  while (true) {
-    ssize_t got = read(from, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return false;
-      done += put;
-    }
-  }
+// The permission bits a new copy of a file with `mode` gets, as a copy without its attributes
+// kept has them: the source's less the umask, and never set-user-ID, set-group-ID or sticky.
+mode_t CopyMode(mode_t mode) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mode & 0777 & ~mask;
 }
 
-// Copies `source` to a new file in `folder` under a hidden name of its own, with the source's
-// permissions, and answers its path; nothing, with the reason in `why`, when it cannot. The file
-// is created anew (a name that exists, a link included, is never opened), and its name neither
-// ends in a font's extension nor is taken by another copy made at the same time.
-std::optional<fs::path> StageCopy(const fs::path& source, const fs::path& folder, std::string& why) {
-  fw::FileDescriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat status;
-  if (from.get() < 0 || fstat(from.get(), &status) != 0) {
-    why = "cannot be read: " + fw::SystemReason(errno);
-    return std::nullopt;
-  }
-  std::string name = (folder / ("." + source.filename().string() + ".XXXXXX")).string();
-  fw::FileDescriptor to(mkostemp(name.data(), O_CLOEXEC));
-  if (to.get() < 0) {
-    why = "cannot be copied into " + folder.string() + ": " + fw::SystemReason(errno);
-    return std::nullopt;
-  }
-  if (!CopyContents(from.get(), to.get()) || fchmod(to.get(), status.st_mode & 07777) != 0) {
-    why = "cannot be copied into " + folder.string() + ": " + fw::SystemReason(errno);
-    unlink(name.c_str());
-    return std::nullopt;
-  }
-  return fs::path(name);
+// Opens `file` for reading without waiting (a pipe would wait for a writer) and answers the reason
+// when it cannot be read or is no regular file; its status goes to `status`.
+std::optional<std::string> OpenRegularFile(const std::string& file, fw::FileDescriptor& opened, struct stat& status) {
+  opened.Reset(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (opened.get() < 0) return errno == ENOENT ? "could not find the file" : "cannot be read: " + fw::SystemReason(errno);
+  if (fstat(opened.get(), &status) != 0) return "cannot be read: " + fw::SystemReason(errno);
+  if (S_ISDIR(status.st_mode)) return "is a folder, not a font file";
+  if (!S_ISREG(status.st_mode)) return "is not a regular file, so it is not read";
+  return std::nullopt;
 }
 
-// Copies `file` into the Temp folder as `copy` and registers it there, in one step under the
-// registry's lock (see platform::InstallFontFile); whatever does not end registered is removed
-// again, so that a refused file leaves nothing behind. Answers the reason when it failed.
-std::optional<std::string> CopyAndRegister(const fs::path& file, const fs::path& copy, platform::FontScope scope) {
+// Copies the file open at `source` into the Temp folder as `copy` and registers it there, in one
+// step under the registries' locks (see platform::InstallFontFile). Whatever is not registered in
+// the end is removed again, and a file the copy would have replaced is put back, so that a refused
+// file leaves the Temp folder as it was. Answers the reason when it failed.
+std::optional<std::string> CopyAndRegister(int source, mode_t mode, const fs::path& copy, platform::FontScope scope) {
   std::error_code error;
   fs::create_directories(copy.parent_path(), error);
   if (error) return "cannot be copied to " + copy.string() + ": " + error.message();
-  std::string why;
-  const auto staged = StageCopy(file, copy.parent_path(), why);
-  if (!staged) return why;
-  std::optional<std::string> failure;
+  StagedCopy staged;
+  if (auto failed = staged.Make(source, CopyMode(mode), copy.parent_path())) return failed;
+  const auto held = HoldWhileReplaced(copy);
   try {
-    const auto outcome = platform::InstallFontFile(staged->string(), copy.string(), scope);
-    if (!outcome.succeeded) failure = outcome.reason;
+    const auto outcome = platform::InstallFontFile(staged.path().string(), copy.string(), scope);
+    if (!outcome.succeeded) return outcome.reason;
   } catch (const fw::RuntimeException& registryError) {
-    failure = registryError.Message();
+    return registryError.Message();
   }
-  if (failure) unlink(staged->c_str());
-  return failure;
+  return std::nullopt;
 }
 
 // Registers a file that lies in the Temp folder already, where it is; answers the reason when it failed.
 std::optional<std::string> RegisterInPlace(const fs::path& path, platform::FontScope scope) {
   try {
-    const auto outcome = platform::RegisterFontFile(path.string(), scope);
+    const auto outcome = platform::InstallFontFileInPlace(path.string(), scope);
     if (!outcome.succeeded) return outcome.reason;
   } catch (const fw::RuntimeException& registryError) {
     return registryError.Message();
@@ -144,7 +123,7 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& arguments,
       } else if (value == "persistent") {
         request.scope = platform::FontScope::Persistent;
       } else {
-        err << "test-install: unknown scope \"" << value << "\"\n" << kUsage;
+        err << fw::ShownText("test-install: unknown scope \"" + value + "\"") << "\n" << kUsage;
         return std::nullopt;
       }
     } else if (argument == "--" && files.empty()) {
@@ -161,47 +140,51 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& arguments,
   return request;
 }
 
+// Installs one file of a call: copies it into `temp` when it lies elsewhere, and registers it from
+// there. A file in the Temp folder is never replaced by two files of one call (`taken`). Answers
+// the reason when it failed; the installed path goes to `installed`.
+std::optional<std::string> InstallOne(const std::string& file, const fs::path& temp, platform::FontScope scope,
+                                      const std::set<fs::path>& taken, fs::path& installed) {
+  fw::FileDescriptor source;
+  struct stat status;
+  if (auto refused = OpenRegularFile(file, source, status)) return refused;
+  if (auto inside = InsideTemp(file, temp)) {
+    installed = *inside;
+    return RegisterInPlace(installed, scope);
+  }
+  installed = temp / fs::path(file).filename();
+  if (taken.count(installed)) return "another file of this call is installed as " + installed.string() + " already";
+  return CopyAndRegister(source.get(), status.st_mode, installed, scope);
+}
+
 }  // namespace
 
 int RunTestInstall(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const auto request = ParseArguments(arguments, err);
   if (!request) return 1;
-  const auto scope = request->scope;
   const auto temp = TempFolder();
   if (!temp) {
     err << "test-install: there is no application data folder (neither XDG_DATA_HOME nor HOME is set)\n";
     return 1;
   }
+  RemoveAbandonedCopies(*temp);
 
   bool allSucceeded = true;
-  // Each file is copied into the Temp folder when it lies elsewhere, and registered from there,
-  // before the next. A file in the Temp folder is never replaced while it is registered, nor by
-  // two files of one call.
   std::set<fs::path> taken;
   for (const auto& file : request->files) {
-    std::optional<std::string> failure;
     fs::path installed;
-    std::error_code error;
-    const auto status = fs::status(file, error);
-    if (!fs::exists(status)) {
-      failure = "could not find the file";
-    } else if (fs::is_directory(status)) {
-      failure = "is a folder, not a font file";
-    } else if (auto inside = InsideTemp(file, *temp)) {
-      installed = *inside;
-      failure = RegisterInPlace(installed, scope);
-    } else {
-      installed = *temp / fs::path(file).filename();
-      failure = taken.count(installed) ? "another file of this call is installed as " + installed.string() + " already"
-                                       : CopyAndRegister(file, installed, scope);
-    }
-    if (failure) {
-      err << "test-install: " << file << ": " << *failure << "\n";
+    if (const auto failure = InstallOne(file, *temp, request->scope, taken, installed)) {
+      // A file's name may hold any byte, so it is shown as the program's own terminal shows it.
+      err << fw::ShownText("test-install: " + file + ": " + *failure) << "\n";
       allSucceeded = false;
       continue;
     }
     taken.insert(installed);
     out << installed.string() << "\n";
+  }
+  if (!out.flush()) {
+    err << "test-install: the list of installed files cannot be written to the standard output\n";
+    return 1;
   }
   return allSucceeded ? 0 : 1;
 }

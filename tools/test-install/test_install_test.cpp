@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -14,11 +21,25 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FontScope;
 
-testing_support::ChildResult TestInstall(const std::vector<std::string>& arguments) {
+extern "C" char** environ;
+
+testing_support::ChildResult TestInstall(const std::vector<std::string>& arguments,
+                                         std::chrono::milliseconds timeLimit = std::chrono::seconds(10)) {
   testing_support::ChildOptions options;
   options.arguments = arguments;
+  options.timeLimit = timeLimit;
   return testing_support::RunChild(testing_support::BinFolder() / "test-install", options);
 }
+
+// Runs test-install from a shell that runs `setup` first (a umask, a limit, a redirection).
+testing_support::ChildResult TestInstallAfter(const std::string& setup, const std::vector<std::string>& arguments) {
+  testing_support::ChildOptions options;
+  options.arguments = {"-c", setup + "\nexec \"$0\" \"$@\"", (testing_support::BinFolder() / "test-install").string()};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  return testing_support::RunChild("/bin/sh", options);
+}
+
+FontScope ScopeNamed(const std::string& name) { return name == "session" ? FontScope::Session : FontScope::Persistent; }
 
 std::vector<std::string> RegisteredPaths(FontScope scope) {
   std::vector<std::string> paths;
@@ -58,10 +79,15 @@ TEST(TestInstall, ReportsEachFailedFileAndGoesOn) {
   const auto good = sandbox.Font("src/good.ttf", "Good", "Good-Regular");
   const auto text = sandbox.dir().Write("src/text.ttf", "not a font\n");
   const auto missing = sandbox.dir().path() / "src" / "missing.ttf";
-  const auto result = TestInstall({missing.string(), text.string(), good.string()});
+  // A name that would set the terminal's title and ring its bell is shown, not obeyed.
+  const auto drivesTerminal = sandbox.dir().path() / "src" / "\x1b]0;owned\x07.ttf";
+  const auto result = TestInstall({missing.string(), text.string(), drivesTerminal.string(), good.string()});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardOutput, (sandbox.glyphsTemp() / "good.ttf").string() + "\n");
   EXPECT_NE(result.standardError.find(missing.string() + ": could not find"), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find("src/\\x1B]0;owned\\x07.ttf: could not find"), std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(result.standardError.find_first_of("\x1b\x07"), std::string::npos) << result.standardError;
   EXPECT_NE(result.standardError.find(text.string() + ": "), std::string::npos) << result.standardError;
   EXPECT_NE(result.standardError.find("no readable font"), std::string::npos) << result.standardError;
   EXPECT_EQ(RegisteredPaths(FontScope::Session).size(), 1u);
@@ -167,14 +193,209 @@ TEST(TestInstall, ARefusedFileLeavesNoCopyAndWhatWasInTempStays) {
   EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"inside.ttf", "other.ttf"}));
   EXPECT_EQ(ReadText(before), "was here before\n");
 
+  // Neither registry can be written: the next version of each has a folder in its way. A font of
+  // the name of an older file in the Temp folder must leave that file as it was.
   const auto font = sandbox.Font("src/font.ttf", "F", "F-Regular");
-  fs::create_directories(sandbox.runtime() / "font-registry" / "fonts.registry.new" / "in the way");
-  fs::permissions(sandbox.runtime() / "font-registry", fs::perms::owner_all, fs::perm_options::replace);
-  const auto unwritten = TestInstall({font.string()});
-  EXPECT_EQ(unwritten.exitStatus, 1);
-  EXPECT_NE(unwritten.standardError.find("fonts.registry.new"), std::string::npos) << unwritten.standardError;
-  EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"inside.ttf", "other.ttf"}));
+  const auto draft = sandbox.Font("src/Draft.otf", "Draft", "Draft-Regular");
+  const auto olderDraft = sandbox.dir().Write("data/Glyphs 3/Temp/Draft.otf", "an older draft, not registered\n");
+  for (const auto& registryFolder : {sandbox.runtime() / "font-registry", sandbox.data() / "font-registry"}) {
+    fs::create_directories(registryFolder / "fonts.registry.new" / "in the way");
+    fs::permissions(registryFolder, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  for (const std::string scope : {"session", "persistent"}) {
+    SCOPED_TRACE(scope);
+    const auto unwritten = TestInstall({"--scope", scope, font.string(), draft.string()});
+    EXPECT_EQ(unwritten.exitStatus, 1);
+    EXPECT_EQ(unwritten.standardOutput, "");
+    EXPECT_NE(unwritten.standardError.find(font.string() + ": The font registry"), std::string::npos)
+        << unwritten.standardError;
+    EXPECT_NE(unwritten.standardError.find(draft.string() + ": The font registry"), std::string::npos)
+        << unwritten.standardError;
+    EXPECT_NE(unwritten.standardError.find("fonts.registry.new"), std::string::npos) << unwritten.standardError;
+    EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"Draft.otf", "inside.ttf", "other.ttf"}));
+    EXPECT_EQ(ReadText(olderDraft), "an older draft, not registered\n");
+  }
   EXPECT_TRUE(RegisteredPaths(FontScope::Session).empty());
+  EXPECT_TRUE(RegisteredPaths(FontScope::Persistent).empty());
+}
+
+// Tried: a pipe named like a font outside the Temp folder and in it, and a link named like a font
+// to an endless device. Must hold: each is refused at once with its reason; nothing is written
+// into the Temp folder and nothing is registered.
+TEST(TestInstall, AnythingButARegularFileIsRefusedAtOnce) {
+  testing_support::RegistrySandbox sandbox;
+  const auto pipeOutside = sandbox.dir().path() / "src" / "Pipe.ttf";
+  const auto pipeInside = sandbox.glyphsTemp() / "Pipe.ttf";
+  const auto noise = sandbox.dir().path() / "src" / "Noise.otf";
+  fs::create_directories(sandbox.glyphsTemp());
+  fs::create_directories(pipeOutside.parent_path());
+  ASSERT_EQ(mkfifo(pipeOutside.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(pipeInside.c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", noise);
+  for (const auto& source : {pipeOutside, pipeInside, noise}) {
+    SCOPED_TRACE(source);
+    const auto result = TestInstall({source.string()}, std::chrono::seconds(3));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_NE(result.standardError.find(source.string() + ": is not a regular file"), std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(TempNames(sandbox), std::set<std::string>{"Pipe.ttf"});
+  }
+  EXPECT_TRUE(RegisteredPaths(FontScope::Session).empty());
+}
+
+// Tried: a font installed for one scope, then installed where it lies for the other. Must hold:
+// the second is refused, so the file keeps its one registration.
+TEST(TestInstall, AFileRegisteredInOneScopeIsNotRegisteredInTheOther) {
+  const std::pair<std::string, std::string> cases[] = {{"session", "persistent"}, {"persistent", "session"}};
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(first + " then " + second);
+    testing_support::RegistrySandbox sandbox;
+    const auto font = sandbox.Font("src/A.ttf", "A", "A-Regular");
+    const auto copy = sandbox.glyphsTemp() / "A.ttf";
+    ASSERT_EQ(TestInstall({"--scope", first, font.string()}).exitStatus, 0);
+    const auto again = TestInstall({"--scope", second, copy.string()});
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_NE(again.standardError.find(copy.string() + " is registered already"), std::string::npos)
+        << again.standardError;
+    EXPECT_EQ(RegisteredPaths(ScopeNamed(first)), std::vector<std::string>{copy.string()});
+    EXPECT_TRUE(RegisteredPaths(ScopeNamed(second)).empty());
+  }
+}
+
+// Tried: a registered copy removed from the Temp folder, then a new font of its name installed, in
+// the same scope and in the other. Must hold: the entry of the file that is gone keeps nothing
+// out; the new font is installed and is the one entry for that name in either registry.
+TEST(TestInstall, AnEntryWhoseFileIsGoneDoesNotBlockItsName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"session", "session"}, {"session", "persistent"}, {"persistent", "session"}};
+  for (const auto& [gone, fresh] : cases) {
+    SCOPED_TRACE(gone + " entry gone, installed for " + fresh);
+    testing_support::RegistrySandbox sandbox;
+    const auto older = sandbox.Font("v1/S.ttf", "Older", "Older-Regular");
+    const auto newer = sandbox.Font("v2/S.ttf", "Newer", "Newer-Regular");
+    const auto copy = sandbox.glyphsTemp() / "S.ttf";
+    ASSERT_EQ(TestInstall({"--scope", gone, older.string()}).exitStatus, 0);
+    fs::remove(copy);
+
+    const auto result = TestInstall({"--scope", fresh, newer.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(ReadText(copy) == ReadText(newer)) << "the copy does not hold the newer font";
+    const auto entries = platform::RegisteredFonts(ScopeNamed(fresh));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, copy.string());
+    EXPECT_EQ(entries[0].postScriptNames, std::vector<std::string>{"Newer-Regular"});
+    if (gone != fresh) {
+      EXPECT_TRUE(platform::RegisteredFonts(ScopeNamed(gone)).empty());
+    }
+  }
+}
+
+// Starts test-install copying `source` into `temp` and kills it as soon as a hidden file appears
+// there; answers whether that file was left behind (the copy may have ended before the kill).
+bool KillWhileItCopies(const fs::path& source, const fs::path& temp) {
+  std::string program = (testing_support::BinFolder() / "test-install").string();
+  std::string argument = source.string();
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  const auto hidden = [&] {
+    std::error_code error;
+    for (fs::directory_iterator entry(temp, error), end; !error && entry != end; entry.increment(error)) {
+      if (entry->path().filename().string().front() == '.') return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status;
+  while (!hidden()) {
+    if (waitpid(child, &status, WNOHANG) == child) return false;
+    if (std::chrono::steady_clock::now() > deadline) break;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return hidden();
+}
+
+// Tried: a test-install killed while it copies a large file into the Temp folder, then one that
+// installs a font whose name is 255 bytes long, the longest a file system takes. Must hold: the
+// hidden copy of the killed one does not outlive the next; the long name installs.
+TEST(TestInstall, AKilledCopyIsRemovedByTheNextCallAndTheLongestNameInstalls) {
+  testing_support::RegistrySandbox sandbox;
+  const auto large = sandbox.dir().Write("src/Large.ttf");
+  fs::resize_file(large, 64u << 20);
+  fs::create_directories(sandbox.glyphsTemp());
+  bool leftBehind = false;
+  for (int attempt = 0; attempt < 10 && !leftBehind; ++attempt) leftBehind = KillWhileItCopies(large, sandbox.glyphsTemp());
+  ASSERT_TRUE(leftBehind) << "no test-install was killed while it copied";
+
+  const std::string longName = std::string(251, 'L') + ".ttf";
+  const auto font = sandbox.Font("src/" + longName, "Long", "Long-Regular");
+  const auto result = TestInstall({font.string()});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(TempNames(sandbox), std::set<std::string>{longName});
+  EXPECT_EQ(RegisteredPaths(FontScope::Session), std::vector<std::string>{(sandbox.glyphsTemp() / longName).string()});
+}
+
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
+}
+
+// Tried: sources with the set-user-ID, set-group-ID, sticky and world-write bits, copied under
+// several umasks. Must hold: the copy has the source's permission bits less the umask and none of
+// the three special bits, as a copy that keeps no attributes has.
+TEST(TestInstall, ACopysModeIsTheSourcesLessTheUmaskWithoutSpecialBits) {
+  struct Case {
+    mode_t source;
+    std::string umask;
+    mode_t copy;
+  };
+  const Case cases[] = {{04777, "077", 0700}, {02775, "002", 0775}, {01666, "027", 0640}, {0644, "022", 0644},
+                        {0604, "000", 0604}};
+  testing_support::RegistrySandbox sandbox;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Octal(c.source) + " under umask " + c.umask);
+    const std::string name = "Mode" + Octal(c.source);
+    const auto font = sandbox.Font("src/" + name + ".ttf", name, name + "-Regular");
+    ASSERT_EQ(chmod(font.c_str(), c.source), 0);
+    const auto result = TestInstallAfter("umask " + c.umask, {font.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    struct stat copied;
+    ASSERT_EQ(stat((sandbox.glyphsTemp() / (name + ".ttf")).c_str(), &copied), 0);
+    EXPECT_EQ(Octal(copied.st_mode & 07777), Octal(c.copy));
+  }
+}
+
+// Tried: the list of installed files sent to a full device and to a closed output; a copy larger
+// than the file size limit. Must hold: status 1 with the reason each time; the fonts whose list was
+// lost are installed all the same; the copy too large leaves nothing in the Temp folder.
+TEST(TestInstall, AnOutputThatCannotBeWrittenAndACopyTooLargeEndWithStatusOne) {
+  testing_support::RegistrySandbox sandbox;
+  for (const std::string output : {"full", "closed"}) {
+    SCOPED_TRACE(output);
+    const auto font = sandbox.Font("src/" + output + ".ttf", output, output + "-Regular");
+    const auto result = TestInstallAfter(output == "full" ? "exec >/dev/full" : "exec >&-", {font.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.standardError.find("the list of installed files cannot be written"), std::string::npos)
+        << result.standardError;
+    EXPECT_TRUE(fs::exists(sandbox.glyphsTemp() / (output + ".ttf")));
+  }
+  const auto large = sandbox.dir().Write("src/Large.ttf", std::string(1u << 20, 'x'));
+  const auto tooLarge = TestInstallAfter("ulimit -f 64", {large.string()});
+  EXPECT_EQ(tooLarge.exitStatus, 1) << "ended by signal " << tooLarge.signal;
+  EXPECT_NE(tooLarge.standardError.find(large.string() + ": cannot be copied into"), std::string::npos)
+      << tooLarge.standardError;
+  EXPECT_EQ(TempNames(sandbox), (std::set<std::string>{"closed.ttf", "full.ttf"}));
+  EXPECT_EQ(RegisteredPaths(FontScope::Session).size(), 2u);
 }
 
 TEST(TestInstall, AWrongCallIsRefused) {
