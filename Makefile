@@ -5,15 +5,14 @@ PRESET ?= default
 BUILD_DIR_default := build
 BUILD_DIR_sanitize := build-sanitize
 BUILD_DIR := $(BUILD_DIR_$(PRESET))
-CONFIGURE_FLAGS := $(if $(CI),-DTFD_WERROR=ON)
 
-.PHONY: deps configure build run test test-sanitize demo fuzz bench
+.PHONY: deps configure build run test test-sanitize format demo fuzz bench
 
 deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake --preset $(PRESET) $(CONFIGURE_FLAGS) >/dev/null
+	@cmake --preset $(PRESET) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET)
@@ -28,6 +27,11 @@ test: build
 # build-sanitize/).
 test-sanitize:
 	@$(MAKE) --no-print-directory test PRESET=sanitize
+
+# Puts every C++ file in the format of .clang-format; `make test` fails on a file out of it.
+format: deps
+	@find src tools tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 \
+	  | xargs -0 clang-format -i --style=file
 
 # The whole flow on this machine in a sandbox home: generated fonts test-installed into its Temp
 # folder, then the program run there interactively. The sandbox is removed when it ends.

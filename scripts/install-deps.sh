@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   libpcre2-dev
   libfontconfig-dev libfreetype-dev fontconfig fonts-dejavu-core
+  clang-format
 )
 # Extra packages for a target, e.g. `install-deps.sh fuzz`.
 for extra in "$@"; do

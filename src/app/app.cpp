@@ -9,6 +9,7 @@ App::App() = default;
 // Nothing to set up: the work starts with the Open event.
 void App::Constructor() {}
 
+// The application object is reached through the accessor on purpose, though it is the receiver.
 void App::Event_Close() { TheApp()->terminate(); }
 
 void App::terminate() {

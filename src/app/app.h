@@ -14,6 +14,9 @@ class Window;
 // The application object. The Open flow and the run are its own work; its members for the scan
 // and the activation test, the question dialog and the About item are short forwarders (in
 // app_forwarders.cpp) to free functions of src/fonts and src/ui, which know nothing of App.
+//
+// The members' names mix styles (Event_Open, AppAbout_Action, localizeAboutMenu, terminate, Fonts)
+// because each is the program's established name for that member; they keep them.
 class App : public fw::Application {
  public:
   App();

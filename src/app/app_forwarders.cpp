@@ -26,7 +26,7 @@ bool App::ShowAlertYesNo(const std::string& message, const std::string& explanat
 
 // Made from the file name every time, never from the item's current text. The name is read before
 // the language, each in a statement of its own: as two arguments of one call their order would be
-// the compiler's choice.
+// the compiler's choice. The application object is reached through the accessor on purpose.
 void App::localizeAboutMenu() {
   fw::Ref<App> app = TheApp();
   const std::string name = app->ExecutableFile()->Name();

@@ -24,6 +24,8 @@ void App::Run() {
     return;
   }
 
+  // From here on the application object and its list are reached through the accessor on purpose,
+  // though the object is the receiver itself.
   TheApp()->GetAllActivatedTempFonts(temp);
   if (TheApp()->Fonts.empty()) {
     General::ShowAlertQuit(Localized::There_were_no_activated_font_files_in_the_Temp_folder(""),

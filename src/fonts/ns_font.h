@@ -16,7 +16,8 @@ using enum platform::CTFontManagerScope;
 
 // Registers (activate true) or unregisters (activate false) the fonts of `file` at `scope`, and
 // answers whether the font manager reported success. False without asking the font manager when
-// `file` is Nil, does not exist, or its path makes no URL.
+// `file` is Nil, does not exist, or its path makes no URL. The name, with false meaning unregister,
+// is the program's established interface and stays as it is.
 bool Activate(fw::Ref<fw::FolderItem> file, CTFontManagerScope scope, bool activate);
 
 }  // namespace NSFont

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// A font the system serves, found by its PostScript name, and the file it comes from.
+// A font the system serves, found by its PostScript name, and the file it comes from. The class
+// keeps the font plug-in's name, its "MBS" suffix included, as the program knows it.
 class NSFontMBS {
  public:
   // The font the system serves under exactly this PostScript name now, or Nil. Installed fonts

@@ -16,6 +16,7 @@ extern fw::Ref<fw::RegEx> reg;
 // Replaces `reg` with a fresh RegEx, so that no setting of an earlier call carries over.
 void MakeRegEx();
 
+// `MachStr` is the program's established name for this routine, spelling included; it keeps it.
 // The whole first match of `pattern` in `source`, searched from the character with index `start`
 // (0 = the first); "" when either text is empty, when nothing matches, or after an engine failure.
 std::string MachStr(const std::string& source, const std::string& pattern, std::int64_t start, bool caseSensitive);

@@ -11,10 +11,12 @@ class MainMenuBar : public fw::MenuBar {
  public:
   // Builds the menus; the accessor calls it once, right after making the object.
   virtual void Constructor();
-  // Builds the File menu with its two items into this menu bar.
+  // Builds the File menu with its two items into this menu bar. `Untitled0` is the program's
+  // established name for this step and keeps it.
   void Untitled0();
 
-  // The single instance; set by the accessor once the constructor has returned.
+  // The single instance; set by the accessor once the constructor has returned. The name is the
+  // program's established one and stays as it is.
   static fw::Ref<MainMenuBar> _implicitInstance;
 };
 
