@@ -81,9 +81,7 @@ struct Measurement {
 
 [[noreturn]] void Broken(const std::string& what) { throw std::runtime_error(what); }
 
-std::filesystem::path BinFolder() {
-  return fw::ExecutableFolder();
-}
+std::filesystem::path BinFolder() { return fw::ExecutableFolder(); }
 
 // The environment of the timed processes: the benchmark's own (its sandbox included) without the
 // locale variables, so that the program speaks English and its report can be checked.
@@ -247,10 +245,11 @@ Measurement Measure(const std::filesystem::path& bin, std::size_t size, int runs
     sample.shellFloor = TimeShellFloor(bin, fonts, environment);
     sample.programOnDisk = TimeProgramOnDisk(bin, fonts, sandbox);
     sample.processFloor = TimeProcessFloor(bin, size, environment);
-    std::printf("  run %d of %d: program %.1f ms, floor %.1f ms, no-op processes %.1f ms, through the shell %.1f ms, "
-                "program with the runtime folder on disk %.1f ms\n",
-                r + 1, runs, sample.program * 1e3, sample.floor * 1e3, sample.processFloor * 1e3,
-                sample.shellFloor * 1e3, sample.programOnDisk * 1e3);
+    std::printf(
+        "  run %d of %d: program %.1f ms, floor %.1f ms, no-op processes %.1f ms, through the shell %.1f ms, "
+        "program with the runtime folder on disk %.1f ms\n",
+        r + 1, runs, sample.program * 1e3, sample.floor * 1e3, sample.processFloor * 1e3, sample.shellFloor * 1e3,
+        sample.programOnDisk * 1e3);
     std::fflush(stdout);
     measurement.samples.push_back(sample);
   }
@@ -302,17 +301,19 @@ Summary Summarise(const Measurement& measurement) {
     onDiskRatio.push_back(sample.programOnDisk / sample.floor);
     processRatio.push_back(sample.program / sample.processFloor);
   }
-  return {measurement.size,          Spread(program),           Spread(floor),
-          Spread(shellFloor),        Spread(programOnDisk),     Spread(processFloor),
-          Spread(ratio).median,      Spread(shellRatio).median, Spread(onDiskRatio).median,
+  return {measurement.size,           Spread(program),           Spread(floor),
+          Spread(shellFloor),         Spread(programOnDisk),     Spread(processFloor),
+          Spread(ratio).median,       Spread(shellRatio).median, Spread(onDiskRatio).median,
           Spread(processRatio).median};
 }
 
 const char* Verdict(bool met) { return met ? "PASS" : "MISS"; }
 
 void Report(const std::vector<Summary>& summaries, int runs) {
-  std::printf("\nDeactivation of N test-installed fonts (N/2 registered), the session's runtime folder in memory,\n"
-              "%d runs each: median (min-max)\n\n", runs);
+  std::printf(
+      "\nDeactivation of N test-installed fonts (N/2 registered), the session's runtime folder in memory,\n"
+      "%d runs each: median (min-max)\n\n",
+      runs);
   std::printf("%6s  %-26s  %-26s  %6s  %14s  %14s\n", "N", "program, ms", "floor (N x mdls), ms", "ratio",
               "program/file", "floor/file");
   for (const auto& s : summaries) {
@@ -361,8 +362,8 @@ void ReportTargets(const std::vector<Summary>& summaries) {
   if (small && large) {
     const double growth = large->programPerFile() / small->programPerFile();
     const double floorGrowth = large->floorPerFile() / small->floorPerFile();
-    std::printf("  program cost per file, N = %zu vs N = %zu:   %.3f  (at most %.2f)  %s   (floor: %.3f)\n",
-                kLargeSize, kSmallSize, growth, kGrowthTarget, Verdict(growth <= kGrowthTarget), floorGrowth);
+    std::printf("  program cost per file, N = %zu vs N = %zu:   %.3f  (at most %.2f)  %s   (floor: %.3f)\n", kLargeSize,
+                kSmallSize, growth, kGrowthTarget, Verdict(growth <= kGrowthTarget), floorGrowth);
   } else {
     std::printf("  cost per file, N = %zu vs N = %zu: not measured\n", kLargeSize, kSmallSize);
   }
@@ -387,8 +388,7 @@ int main(int argc, char** argv) {
     }
     if (runs < 1) throw std::invalid_argument("--runs");
   } catch (const std::exception&) {
-    std::fprintf(stderr, "usage: %s [--runs R] [N...]   (R >= 1, N >= 2; defaults: 5 runs, N = 300 1000)\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s [--runs R] [N...]   (R >= 1, N >= 2; defaults: 5 runs, N = 300 1000)\n", argv[0]);
     return 2;
   }
   if (sizes.empty()) sizes = {kSmallSize, kLargeSize};

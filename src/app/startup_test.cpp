@@ -216,8 +216,8 @@ TEST_F(StartupTest, AppHandlesOpenAndCloseOnly) {
     const char* event;
     bool handled;
   };
-  for (const auto& c : {Case{"Open", true}, Case{"Close", true}, Case{"CancelClose", false},
-                        Case{"UnhandledException", false}})
+  for (const auto& c :
+       {Case{"Open", true}, Case{"Close", true}, Case{"CancelClose", false}, Case{"UnhandledException", false}})
     EXPECT_EQ(AppTestPeer::IsEventImplemented(*app, c.event), c.handled) << c.event;
 }
 

@@ -1,10 +1,9 @@
 #include "fonts/scan.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -128,8 +127,8 @@ TEST_F(ScanTest, WalksFoldersNestedToAnyDepth) {
 // the test instead of ending the test executable.
 TEST_F(ScanTest, WalksAChainOfAHundredThousandAliasesToTheBottom) {
   constexpr int kLast = 100000;
-  const testing_support::TempDir chain = fs::is_directory("/dev/shm") ? testing_support::TempDir("/dev/shm")
-                                                                     : testing_support::TempDir();
+  const testing_support::TempDir chain =
+      fs::is_directory("/dev/shm") ? testing_support::TempDir("/dev/shm") : testing_support::TempDir();
   const auto folder = [&](int n) { return chain.path() / ("n" + std::to_string(n)); };
   for (int n = 0; n <= kLast; ++n) {
     ASSERT_EQ(mkdir(folder(n).c_str(), 0700), 0) << n;
@@ -177,7 +176,8 @@ TEST_F(ScanTest, AFileGivenAsTheItemIsTheOnlyOneTested) {
     bool activated;
     bool tested;
   };
-  for (const Case& c : {Case{"given.ttf", true, true}, Case{"given.otf", false, true}, Case{"given.txt", true, false}}) {
+  for (const Case& c :
+       {Case{"given.ttf", true, true}, Case{"given.otf", false, true}, Case{"given.txt", true, false}}) {
     SCOPED_TRACE(c.name);
     const fs::path file = Font(c.name, c.activated);
     Font(std::string(c.name) + "-sibling.ttf");
@@ -227,8 +227,8 @@ TEST_F(ScanTest, AnAliasCycleEndsAndEachFileIsTestedOnce) {
   const Case resolved{Temp(), Under({"a.ttf", "sub/b.ttf"}), Under({"a.ttf", "sub/b.ttf"})};
   // Through the unresolved path each file is tested by that path, which is not the path the system
   // serves it from; so it is tested once and not found.
-  const Case unresolved{viaAlias / "Temp", {(viaAlias / "Temp/a.ttf").string(), (viaAlias / "Temp/sub/b.ttf").string()},
-                        {}};
+  const Case unresolved{
+      viaAlias / "Temp", {(viaAlias / "Temp/a.ttf").string(), (viaAlias / "Temp/sub/b.ttf").string()}, {}};
   for (const Case& c : {resolved, unresolved}) {
     SCOPED_TRACE(c.start);
     FakeMdls mdls;

@@ -24,9 +24,7 @@ void Application::_x_SetVersionData(std::int64_t majorVersion, std::int64_t mino
   PackageInfo = packageInfo;
 }
 
-void Application::MenuBar(Ref<fw::MenuBar> menuBar) {
-  menuBar_ = std::move(menuBar);
-}
+void Application::MenuBar(Ref<fw::MenuBar> menuBar) { menuBar_ = std::move(menuBar); }
 
 Ref<FolderItem> Application::ExecutableFile() const {
   const auto path = ExecutablePath();

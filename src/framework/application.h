@@ -39,8 +39,8 @@ class Application : public std::enable_shared_from_this<Application> {
   // The version data, set once at start-up. The standard About panel reads them. The setter's name
   // is the framework's established one, which start-up calls; it stays as it is.
   virtual void _x_SetVersionData(std::int64_t majorVersion, std::int64_t minorVersion, std::int64_t bugVersion,
-                         std::int64_t nonReleaseVersion, std::int64_t stageCode, const std::string& longVersion,
-                         const std::string& shortVersion, const std::string& packageInfo);
+                                 std::int64_t nonReleaseVersion, std::int64_t stageCode, const std::string& longVersion,
+                                 const std::string& shortVersion, const std::string& packageInfo);
   std::int64_t MajorVersion = 0;
   std::int64_t MinorVersion = 0;
   std::int64_t BugVersion = 0;

@@ -104,7 +104,10 @@ TEST(EventLoop, CarriesOutMenuChoicesUntilQuit) {
   bar->AddMenu(file);
   app->MenuBar(bar);
   int hellos = 0;
-  app->AddMenuHandler("Hello", [&](Application&) { ++hellos; return true; });
+  app->AddMenuHandler("Hello", [&](Application&) {
+    ++hellos;
+    return true;
+  });
 
   std::istringstream in("Hello\nhello\nCMD+Q\nHello\n");
   std::ostringstream out;

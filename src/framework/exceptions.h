@@ -19,11 +19,11 @@ class RuntimeException : public std::exception {
   std::string message_;
 };
 
-#define FW_DECLARE_EXCEPTION(Name, Base, DefaultMessage)                                     \
-  class Name : public Base {                                                                 \
-   public:                                                                                   \
-    explicit Name(std::string message = DefaultMessage) : Base(std::move(message)) {}        \
-    std::string ClassName() const override { return #Name; }                                 \
+#define FW_DECLARE_EXCEPTION(Name, Base, DefaultMessage)                              \
+  class Name : public Base {                                                          \
+   public:                                                                            \
+    explicit Name(std::string message = DefaultMessage) : Base(std::move(message)) {} \
+    std::string ClassName() const override { return #Name; }                          \
   };
 
 FW_DECLARE_EXCEPTION(NilObjectException, RuntimeException, "A call was made through a Nil object.")

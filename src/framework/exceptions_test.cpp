@@ -35,7 +35,9 @@ TEST(Ref, CallThroughNilRaisesNilObjectException) {
 }
 
 TEST(Ref, CastRefusesAnotherClassAndKeepsNil) {
-  struct Base { virtual ~Base() = default; };
+  struct Base {
+    virtual ~Base() = default;
+  };
   struct Derived : Base {};
   struct Other : Base {};
   Ref<Base> derived = New<Derived>();

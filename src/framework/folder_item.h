@@ -26,7 +26,7 @@ class FolderItem {
   std::vector<Ref<FolderItem>> Children(bool resolveAliases) const;
 
   bool Exists() const;
-  bool Directory() const;  // true for a folder (following symbolic links)
+  bool Directory() const;          // true for a folder (following symbolic links)
   std::string Name() const;        // the last path component, extension included
   std::string NativePath() const;  // the absolute POSIX path
   std::string ShellPath() const;   // NativePath quoted as one argument for the POSIX shell

@@ -1,5 +1,7 @@
 #include "framework/folder_item.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -8,9 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "framework/exceptions.h"
 #include "tests/support/scoped_env.h"
@@ -150,7 +149,7 @@ TEST(FolderItem, ChildrenAreSortedByBytesAndLinksResolvedWhenAsked) {
   fs::create_directory_symlink(elsewhere, folder / "to-elsewhere");
   fs::create_symlink(folder / "none", folder / "z-dangling");
 
-  const std::vector<std::string> sorted = {".hidden.ttf", "B.otf",        "a b.otf", "a.otf",     "b.otf",
+  const std::vector<std::string> sorted = {".hidden.ttf", "B.otf",        "a b.otf",    "a.otf",        "b.otf",
                                            "sub",         "to-elsewhere", "z-dangling", "\xc3\xa9.otf", "\xff.ttf"};
 
   FolderItem item(folder.string());
@@ -176,7 +175,8 @@ TEST(FolderItem, ChildrenOfWhatIsNoReadableFolderRaisesIOExceptionWithTheReason)
     std::string path;
     int error;
   };
-  for (const Case& c : {Case{(temp.path() / "missing").string(), ENOENT}, Case{(temp.path() / "file.otf").string(), ENOTDIR}}) {
+  for (const Case& c :
+       {Case{(temp.path() / "missing").string(), ENOENT}, Case{(temp.path() / "file.otf").string(), ENOTDIR}}) {
     try {
       FolderItem(c.path).Children(true);
       ADD_FAILURE() << "no exception for " << c.path;

@@ -52,7 +52,10 @@ std::optional<std::string> ReadQuoted(const std::string& line, std::size_t pos) 
       case 'b': text += '\b'; break;
       case 'f': text += '\f'; break;
       case 'v': text += '\v'; break;
-      case '\\': case '"': case '\'': case '?': text += e; break;
+      case '\\':
+      case '"':
+      case '\'':
+      case '?': text += e; break;
       case 'x': {
         int value = 0, digits = 0;
         for (; digits < 2 && pos < line.size() && HexDigitValue(line[pos]) >= 0; ++digits) {
@@ -295,8 +298,10 @@ std::optional<std::string> LookUp(const std::filesystem::path& path, const std::
     const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Catalog catalog;
     if (!file.bad()) catalog = ParsePo(contents).value_or(Catalog());
-    cached = cache.insert_or_assign(path, CachedCatalog{info.st_dev, info.st_ino, info.st_size, info.st_mtim,
-                                                        std::move(catalog)}).first;
+    cached = cache
+                 .insert_or_assign(
+                     path, CachedCatalog{info.st_dev, info.st_ino, info.st_size, info.st_mtim, std::move(catalog)})
+                 .first;
   }
   const auto found = cached->second.catalog.find(key);
   if (found == cached->second.catalog.end()) return std::nullopt;
@@ -306,7 +311,7 @@ std::optional<std::string> LookUp(const std::filesystem::path& path, const std::
 }  // namespace
 
 std::string SystemObject::GetLocalizedString(const std::string& key, const std::string& defaultText,
-                                              const std::string& languageCode) {
+                                             const std::string& languageCode) {
   const std::vector<std::string> languages =
       languageCode.empty() ? LanguagesInEffect() : std::vector<std::string>{LanguagePart(languageCode)};
   const auto folder = ResourceFolder();

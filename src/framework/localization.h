@@ -23,15 +23,15 @@ namespace fw {
 // - "C", "POSIX", no setting at all, or a code that is no plain language name selects none.
 //
 // What a lookup gives: the msgstr of the first selected localisation that has a translation for
-// the key, as gettext goes down LANGUAGE's list; otherwise the default. As gettext reads a .po file, an empty msgstr (a message not translated
-// yet), fuzzy entries, the header entry, entries with a context or plural forms, and obsolete
+// the key, as gettext goes down LANGUAGE's list; otherwise the default. As gettext reads a .po file, an empty msgstr (a
+// message not translated yet), fuzzy entries, the header entry, entries with a context or plural forms, and obsolete
 // entries count as absent.
 // A missing, unreadable or malformed file counts as a localisation without entries: a broken
 // translation must not keep the program from showing its own texts.
 class SystemObject {
  public:
   std::string GetLocalizedString(const std::string& key, const std::string& defaultText,
-                                  const std::string& languageCode);
+                                 const std::string& languageCode);
 
   // The folder that holds the .po files.
   std::filesystem::path ResourceFolder() const;

@@ -81,7 +81,7 @@ msgstr "Don’t Run 実行"
       {"Obsolete", kDefault},
       {"NoBlankLineBefore", "Geht auch"},
       {"Unicode", "Don’t Run 実行"},
-      {"", kDefault},  // the header is no translation
+      {"", kDefault},       // the header is no translation
       {"plain", kDefault},  // keys match exactly
       {"Missing", kDefault},
   };
@@ -91,7 +91,7 @@ msgstr "Don’t Run 実行"
 TEST(Localization, AFileThatIsNoPoFileGivesTheDefaults) {
   const std::string broken[] = {
       "msgid \"Key\"\nmsgstr \"unterminated\n",
-      "msgid \"Key\"\n",                          // no translation
+      "msgid \"Key\"\n",                         // no translation
       "msgid \"Key\"\nmsgstr \"x\" trailing\n",  // junk after the string
       "msgid \"Key\"\nmsgstr \"bad \\q escape\"\n",
       "\"Key\"\nmsgstr \"x\"\n",  // a continuation of nothing
@@ -150,8 +150,9 @@ TEST(Localization, TheEmptyCodeMeansTheLanguageInEffect) {
 TEST(Localization, ALanguageListGivesEachKeyFromTheFirstLanguageThatTranslatesIt) {
   TempDir resources;
   resources.Write("fr.po", "msgid \"Key\"\nmsgstr \"fr\"\n\nmsgid \"Untranslated\"\nmsgstr \"\"\n");
-  resources.Write("ja.po", "msgid \"Key\"\nmsgstr \"ja\"\n\nmsgid \"Untranslated\"\nmsgstr \"ja untranslated\"\n\n"
-                           "msgid \"OnlyJapanese\"\nmsgstr \"ja only\"\n");
+  resources.Write("ja.po",
+                  "msgid \"Key\"\nmsgstr \"ja\"\n\nmsgid \"Untranslated\"\nmsgstr \"ja untranslated\"\n\n"
+                  "msgid \"OnlyJapanese\"\nmsgstr \"ja only\"\n");
   ScopedResourceFolder folder(resources.path());
   ScopedEnv language("LANGUAGE", "fr:ja"), all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt),
       lang("LANG", std::nullopt);
@@ -178,12 +179,8 @@ TEST(Localization, ANonEmptyCodeSelectsThatLanguageWhateverIsInEffect) {
   const struct {
     std::string code, expected;
   } cases[] = {
-      {"fr", "fr"},
-      {"fr_CA.UTF-8", "fr"},
-      {"ja", "ja"},
-      {"de", kDefault},
-      {"C", kDefault},
-      {"sub/x", kDefault},  // a code never names a path
+      {"fr", "fr"},        {"fr_CA.UTF-8", "fr"}, {"ja", "ja"},
+      {"de", kDefault},    {"C", kDefault},       {"sub/x", kDefault},  // a code never names a path
       {"../fr", kDefault},
   };
   for (const auto& c : cases) EXPECT_EQ(Lookup("Key", c.code), c.expected) << c.code;

@@ -6,9 +6,7 @@
 
 namespace fw {
 
-std::string SystemReason(int errorNumber) {
-  return std::error_code(errorNumber, std::generic_category()).message();
-}
+std::string SystemReason(int errorNumber) { return std::error_code(errorNumber, std::generic_category()).message(); }
 
 std::filesystem::path ExecutablePath() {
   static const std::filesystem::path executable = [] {

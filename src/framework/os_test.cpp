@@ -1,5 +1,6 @@
 #include "framework/os.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,8 +9,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/forked_check.h"
 #include "tests/support/scoped_env.h"
@@ -66,8 +65,13 @@ TEST(AbsolutePathVariable, TakesOnlyAnAbsolutePath) {
     std::optional<std::string> value;
     fs::path taken;
   } cases[] = {
-      {std::nullopt, ""}, {"", ""}, {"relative/folder", ""}, {".", ""},
-      {"/", "/"},         {"/run/user/1000", "/run/user/1000"}, {"/a b/../c", "/a b/../c"},
+      {std::nullopt, ""},
+      {"", ""},
+      {"relative/folder", ""},
+      {".", ""},
+      {"/", "/"},
+      {"/run/user/1000", "/run/user/1000"},
+      {"/a b/../c", "/a b/../c"},
   };
   for (const auto& c : cases) {
     testing_support::ScopedEnv variable("TFD_FOLDER_UNDER_TEST", c.value);

@@ -32,16 +32,31 @@ TEST(RegEx, SearchFindsTheLeftmostMatchFromTheStartByte) {
       {"a.b", "a\nb", 0, true, std::nullopt},  // '.' stops at a line end
       {".", "\xC3\xA9", 0, true, "\xC3\xA9"},  // one character of two bytes
       // The start counts bytes: "aéb" has 'b' at byte 3.
-      {"[a-z]", "a\xC3\xA9" "b", 1, true, "b"},
-      {"[a-z]", "a\xC3\xA9" "b", 3, true, "b"},
+      {"[a-z]",
+       "a\xC3\xA9"
+       "b",
+       1, true, "b"},
+      {"[a-z]",
+       "a\xC3\xA9"
+       "b",
+       3, true, "b"},
       {"b", "ab", 2, true, std::nullopt},  // at the end: nothing left to find
       {"b", "ab", 9, true, std::nullopt},  // beyond the end
       {"a", "ab", -5, true, "a"},          // below 0 counts as 0
-      {"^", "ab", 0, true, ""},             // an empty match is a match
+      {"^", "ab", 0, true, ""},            // an empty match is a match
       // Invalid UTF-8 in the target is searched without error and matches nothing.
-      {".", "\xFF\xFE" "a", 0, true, "a"},
-      {"[^a]", "\xFF" "a", 0, true, std::nullopt},
-      {"a\\s", "\xC3" "a b", 0, true, "a "},
+      {".",
+       "\xFF\xFE"
+       "a",
+       0, true, "a"},
+      {"[^a]",
+       "\xFF"
+       "a",
+       0, true, std::nullopt},
+      {"a\\s",
+       "\xC3"
+       "a b",
+       0, true, "a "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern + " in " + testing::PrintToString(c.target) + " from " + std::to_string(c.start));

@@ -140,7 +140,7 @@ void UnhandledException(const RuntimeException& exception) {
 void RuntimeSetExitStatus(int status) { State().exitStatus = status; }
 
 bool RuntimeIsEventHandled(const Application* object, const std::string& /*className*/, const std::string& eventName,
-                            bool /*includeParents*/) {
+                           bool /*includeParents*/) {
   if (!object) throw NilObjectException();
   return object->HandlesEvent(eventName);
 }

@@ -63,6 +63,6 @@ void RuntimeSetExitStatus(int status);
 // that is what a caller asks with the object's own `className` and `includeParents` set, the one
 // question the program asks. Raises NilObjectException for Nil.
 bool RuntimeIsEventHandled(const Application* object, const std::string& className, const std::string& eventName,
-                            bool includeParents);
+                           bool includeParents);
 
 }  // namespace fw

@@ -241,7 +241,8 @@ std::optional<int> WaitForCommand(pid_t child, int reader, std::int64_t timeOut,
     // poll failed in a way it should not: do not leave the command running unseen.
     if (poll(watched, count, waitMs) < 0 && errno != EINTR) return KillAndReap(child);
 
-    if (reading && (watched[count - 1].revents & (POLLIN | POLLHUP | POLLERR))) pipeOpen = ReadAvailable(reader, output);
+    if (reading && (watched[count - 1].revents & (POLLIN | POLLHUP | POLLERR)))
+      pipeOpen = ReadAvailable(reader, output);
     // The descriptor for the child's end says whether it has ended; a child that has not is not
     // asked, which spares a wait and the signal mask's changes each time it writes.
     if (childEnded.get() >= 0 && !(watched[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -22,12 +22,61 @@ bool IsPlain(char c) {
 bool IsShellsOwn(const std::string& name) {
   static constexpr std::string_view kNames[] = {
       // reserved words
-      "!", "{", "}", "case", "do", "done", "elif", "else", "esac", "fi", "for", "if", "in", "then", "until",
+      "!",
+      "{",
+      "}",
+      "case",
+      "do",
+      "done",
+      "elif",
+      "else",
+      "esac",
+      "fi",
+      "for",
+      "if",
+      "in",
+      "then",
+      "until",
       "while",
       // builtins
-      ".", ":", "[", "alias", "bg", "break", "cd", "chdir", "command", "continue", "echo", "eval", "exec", "exit",
-      "export", "false", "fg", "getopts", "hash", "jobs", "kill", "local", "printf", "pwd", "read", "readonly",
-      "return", "set", "shift", "test", "times", "trap", "true", "type", "ulimit", "umask", "unalias", "unset",
+      ".",
+      ":",
+      "[",
+      "alias",
+      "bg",
+      "break",
+      "cd",
+      "chdir",
+      "command",
+      "continue",
+      "echo",
+      "eval",
+      "exec",
+      "exit",
+      "export",
+      "false",
+      "fg",
+      "getopts",
+      "hash",
+      "jobs",
+      "kill",
+      "local",
+      "printf",
+      "pwd",
+      "read",
+      "readonly",
+      "return",
+      "set",
+      "shift",
+      "test",
+      "times",
+      "trap",
+      "true",
+      "type",
+      "ulimit",
+      "umask",
+      "unalias",
+      "unset",
       "wait",
   };
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
@@ -41,7 +90,7 @@ bool HasCurrentFolderEntry(const std::string& searchPath) {
 }
 
 bool IsExecutableFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/shell_command.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
 #include "tests/support/forked_check.h"
@@ -32,11 +31,31 @@ TEST(ShellQuoted, StandsAsOneWordWhateverBytesTheTextHolds) {
   testing_support::TempDir temp;
   const auto folder = temp.MakeDir("work dir");
   const std::vector<std::string> hostile = {
-      "plain.otf",   "a b.otf",           "it's.otf",         "''",           "'$(touch pwned-1)'",
-      "$(touch pwned-2)", "`touch pwned-3`", "x; touch pwned-4", "a && touch pwned-5", "\"quoted\".ttf",
-      "line\nbreak.otf",  "ends with newline\n", "-n",          "--help",       "\xff\xfe invalid.otf",
-      "$HOME",       "back\\slash",       "*",                "a|b>c<d",      "tab\there",
-      "!event",      "~user",             "#hash",            "{a,b}",        "\\'",
+      "plain.otf",
+      "a b.otf",
+      "it's.otf",
+      "''",
+      "'$(touch pwned-1)'",
+      "$(touch pwned-2)",
+      "`touch pwned-3`",
+      "x; touch pwned-4",
+      "a && touch pwned-5",
+      "\"quoted\".ttf",
+      "line\nbreak.otf",
+      "ends with newline\n",
+      "-n",
+      "--help",
+      "\xff\xfe invalid.otf",
+      "$HOME",
+      "back\\slash",
+      "*",
+      "a|b>c<d",
+      "tab\there",
+      "!event",
+      "~user",
+      "#hash",
+      "{a,b}",
+      "\\'",
   };
   for (const auto& name : hostile) {
     const std::string path = (folder / name).string();
@@ -117,8 +136,7 @@ TEST(FindExecutable, TakesTheFirstExecutableFileOnThePathAndLeavesTheRestToTheSh
 
 // The search is made in a child process that works in `here`, so that the current folder is known
 // without moving this test process.
-testing_support::ForkedCheckResult FoundFrom(const std::filesystem::path& here,
-                                             const std::function<bool()>& check) {
+testing_support::ForkedCheckResult FoundFrom(const std::filesystem::path& here, const std::function<bool()>& check) {
   return testing_support::RunForked([&] { return chdir(here.c_str()) == 0 && check(); }, std::chrono::seconds(10));
 }
 

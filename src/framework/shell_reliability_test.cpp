@@ -2,14 +2,13 @@
 // helper in a session of its own, out of reach of the kill of the command's process group, and
 // that helper keeps the output pipe open.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "framework/shell.h"
 

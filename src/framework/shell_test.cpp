@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/time.h>
@@ -15,9 +17,6 @@
 #include <sstream>
 #include <thread>
 #include <utility>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -157,7 +156,9 @@ TEST(Shell, TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt) {
   const std::string own = ExecutableFolder();
   ASSERT_TRUE(fs::exists(own + "/framework_test"));
   // This test executable, found beside itself, lists this one test.
-  const std::string listMe = "framework_test --gtest_list_tests '--gtest_filter=Shell.TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt'";
+  const std::string listMe =
+      "framework_test --gtest_list_tests "
+      "'--gtest_filter=Shell.TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt'";
   const std::string listed = "Shell.\n  TheExecutablesFolderIsSearchedAfterPathWithoutBeingWrittenIntoIt\n";
 
   TempDir temp;

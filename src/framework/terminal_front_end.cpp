@@ -92,9 +92,9 @@ class TerminalFrontEnd : public FrontEnd {
     for (std::size_t i = 0; i < content.buttons.size(); ++i)
       out_ << "  " << i + 1 << ") " << ShownText(content.buttons[i]) << "\n";
 
-    const std::string prompt = HasMenuItems()
-                                   ? "Answer with a button's number or caption, or choose a menu item by its text or shortcut: "
-                                   : "Answer with a button's number or caption: ";
+    const std::string prompt =
+        HasMenuItems() ? "Answer with a button's number or caption, or choose a menu item by its text or shortcut: "
+                       : "Answer with a button's number or caption: ";
     for (;;) {
       std::string line;
       const LineRead read = ReadLine(prompt, line);

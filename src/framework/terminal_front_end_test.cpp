@@ -1,8 +1,7 @@
 #include "framework/terminal_front_end.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,8 +23,8 @@
 namespace fw {
 namespace {
 
-const DialogContent kQuestion{"Deactivate the test-installed fonts with Glyphs 3.", "Two lines\nof explanation",
-                              {"Run", "Don\u2019t Run"}};
+const DialogContent kQuestion{
+    "Deactivate the test-installed fonts with Glyphs 3.", "Two lines\nof explanation", {"Run", "Don\u2019t Run"}};
 
 struct Answered {
   std::optional<std::size_t> button;
@@ -173,14 +172,12 @@ TEST(TerminalFrontEnd, EndsThePromptsLineAfterEachAnswerFromInputThatIsNoTermina
   }
 }
 
-TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) {
-  EXPECT_EQ(Answer("maybe\n").button, std::nullopt);
-}
+TEST(TerminalFrontEnd, EndOfInputClosesTheDialogWithNoButton) { EXPECT_EQ(Answer("maybe\n").button, std::nullopt); }
 
 TEST(TerminalFrontEnd, ShowsBytesThatAreNotUTF8AsReplacementCharacters) {
   // A file name as the file system may hold it: Latin-1 "é", a stray continuation byte, and 0xFF.
-  const DialogContent content{"These font files have been deactivated.", "caf\xE9.ttf\nok-\xC3\xA9.ttf\n\x80\xFF.otf",
-                              {"Quit"}};
+  const DialogContent content{
+      "These font files have been deactivated.", "caf\xE9.ttf\nok-\xC3\xA9.ttf\n\x80\xFF.otf", {"Quit"}};
   auto answered = Answer("1\n", content);
   EXPECT_EQ(answered.button, 0u);
   EXPECT_NE(answered.output.find("caf\uFFFD.ttf\nok-\u00E9.ttf\n\uFFFD\uFFFD.otf\n  1) Quit\n"), std::string::npos)
@@ -218,12 +215,14 @@ TEST(TerminalFrontEnd, ShowsControlCharactersOtherThanTheLineFeedEscaped) {
       {"line\nfeed \xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 back\\x1B.ttf",
        "line\nfeed \xC2\xA0\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 back\\x1B.ttf"},
       // A lone byte 0x9B is no UTF-8 at all: it is shown as U+FFFD, as every such byte is.
-      {"csi\x9B" "2J.ttf", "csi\uFFFD" "2J.ttf"},
+      {"csi\x9B"
+       "2J.ttf",
+       "csi\uFFFD"
+       "2J.ttf"},
   };
   for (const auto& c : cases) {
     const auto answered = Answer("1\n", DialogContent{"Deactivated:", c.text, {"Quit"}});
-    EXPECT_NE(answered.output.find("Deactivated:\n" + c.shown + "\n  1) Quit\n"), std::string::npos)
-        << answered.output;
+    EXPECT_NE(answered.output.find("Deactivated:\n" + c.shown + "\n  1) Quit\n"), std::string::npos) << answered.output;
     EXPECT_TRUE(OnlyLineFeedsAmongControls(answered.output)) << answered.output;
   }
 }

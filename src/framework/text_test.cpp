@@ -34,7 +34,12 @@ TEST(Text, LeftAndRightCountCharactersNotBytes) {
       {"\xED\xA0\x80", 1, "\xED", "\x80"},
       {"\xFF\xC3\xA9", 1, "\xFF", "\xC3\xA9"},
       // A lead byte followed by a byte that cannot continue it stands alone, and the next counts anew.
-      {"\xC3" "A\xC3\xA9", 2, "\xC3" "A", "A\xC3\xA9"},
+      {"\xC3"
+       "A\xC3\xA9",
+       2,
+       "\xC3"
+       "A",
+       "A\xC3\xA9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.s) + " count " + std::to_string(c.count));
@@ -85,12 +90,25 @@ TEST(Text, CompareAndEqualityFoldOnlyAsciiLetters) {
 
 TEST(Text, LowerAsciiLowersTheCapitalsAToZAndNoOtherByte) {
   const std::pair<char, char> cases[] = {
-      {'A', 'a'}, {'Q', 'q'}, {'Z', 'z'},
+      {'A', 'a'},
+      {'Q', 'q'},
+      {'Z', 'z'},
       // The bytes around the capitals, the small letters and digits stay as they are.
-      {'@', '@'}, {'[', '['}, {'`', '`'}, {'{', '{'}, {'a', 'a'}, {'z', 'z'}, {'0', '0'}, {'\0', '\0'},
+      {'@', '@'},
+      {'[', '['},
+      {'`', '`'},
+      {'{', '{'},
+      {'a', 'a'},
+      {'z', 'z'},
+      {'0', '0'},
+      {'\0', '\0'},
       // So do the bytes of multi-byte characters, those that are a capital plus 0x80 included:
       // the lead byte of "É" (C3 89), and C1 and DA.
-      {'\xC3', '\xC3'}, {'\x89', '\x89'}, {'\xC1', '\xC1'}, {'\xDA', '\xDA'}, {'\xFF', '\xFF'},
+      {'\xC3', '\xC3'},
+      {'\x89', '\x89'},
+      {'\xC1', '\xC1'},
+      {'\xDA', '\xDA'},
+      {'\xFF', '\xFF'},
   };
   for (const auto& [c, lowered] : cases) EXPECT_EQ(LowerAscii(c), lowered) << testing::PrintToString(c);
 }
@@ -111,7 +129,9 @@ TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
       {"\xC0\xAFz", r + r + "z"},
       {"\xED\xA0\x80", r + r + r},
       {"\xFF\xC3\xA9", r + "\xC3\xA9"},
-      {"\xC3" "A\xC3\xA9", r + "A\xC3\xA9"},
+      {"\xC3"
+       "A\xC3\xA9",
+       r + "A\xC3\xA9"},
       {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(WellFormedUTF8(c.in), c.out) << testing::PrintToString(c.in);
@@ -125,9 +145,9 @@ TEST(Text, HexadecimalDigitsReadBothCasesOrSmallOnlyAndAreWrittenSmall) {
   };
   // The digits at the ends of each range, and the bytes just outside them.
   const Case cases[] = {
-      {'0', 0, 0},     {'9', 9, 9},     {'a', 10, 10},   {'f', 15, 15},  {'A', 10, -1}, {'F', 15, -1},
-      {'/', -1, -1},   {':', -1, -1},   {'`', -1, -1},   {'g', -1, -1},  {'@', -1, -1}, {'G', -1, -1},
-      {'x', -1, -1},   {'\0', -1, -1}, {' ', -1, -1},   {'\xC1', -1, -1}, {'\xE1', -1, -1},
+      {'0', 0, 0},   {'9', 9, 9},    {'a', 10, 10}, {'f', 15, 15},    {'A', 10, -1},    {'F', 15, -1},
+      {'/', -1, -1}, {':', -1, -1},  {'`', -1, -1}, {'g', -1, -1},    {'@', -1, -1},    {'G', -1, -1},
+      {'x', -1, -1}, {'\0', -1, -1}, {' ', -1, -1}, {'\xC1', -1, -1}, {'\xE1', -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.c));

@@ -104,8 +104,8 @@ bool AskRegistry(const char* function, const std::string& path, FontScope scope,
 
 bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, void** error, bool registering) {
   if (error) *error = nullptr;
-  CoreTextCall call{function, "", url != nullptr, false, 0, false, scope, error != nullptr, false,
-                    fw::LiveCFStringCount()};
+  CoreTextCall call{function, "",    url != nullptr,   false, 0,
+                    false,    scope, error != nullptr, false, fw::LiveCFStringCount()};
   if (url) call.path = LivePath(url, function);
   const auto fontScope = ScopeOf(scope);
   const auto recorded = Record(call);
@@ -119,8 +119,16 @@ bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, voi
 
 CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef filePath, long pathStyle,
                                        bool isDirectory) {
-  CoreTextCall call{"CFURLCreateWithFileSystemPath", "", filePath != nullptr, allocator != nullptr, pathStyle,
-                    isDirectory, 0, false, false, fw::LiveCFStringCount()};
+  CoreTextCall call{"CFURLCreateWithFileSystemPath",
+                    "",
+                    filePath != nullptr,
+                    allocator != nullptr,
+                    pathStyle,
+                    isDirectory,
+                    0,
+                    false,
+                    false,
+                    fw::LiveCFStringCount()};
   if (filePath) call.path = fw::CFStringText(filePath);
   if (!filePath || pathStyle != kCFURLPOSIXPathStyle || call.path.empty() || call.path.front() != '/') {
     Record(std::move(call));
@@ -139,7 +147,15 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
 void CFRelease(const void* object) {
   auto& state = Shared();
   auto it = state.live.find(static_cast<CFURLRef>(object));
-  CoreTextCall call{"CFRelease", "", it != state.live.end(), false, 0, false, 0, false, it != state.live.end(),
+  CoreTextCall call{"CFRelease",
+                    "",
+                    it != state.live.end(),
+                    false,
+                    0,
+                    false,
+                    0,
+                    false,
+                    it != state.live.end(),
                     fw::LiveCFStringCount()};
   if (it == state.live.end()) {
     Record(std::move(call));
@@ -177,4 +193,3 @@ std::int64_t CreatedURLCount() { return Shared().observed.created; }
 std::int64_t ReleasedURLCount() { return Shared().observed.released; }
 
 }  // namespace platform
-

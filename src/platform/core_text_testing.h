@@ -15,16 +15,16 @@ namespace platform {
 
 // One call as it is recorded, for the tests to see what the program asked.
 struct CoreTextCall {
-  std::string function;             // the call's name
-  std::string path;                 // the path it was given or that its URL stands for
-  bool hasPath = false;             // false for a NULL string or URL
-  bool allocatorGiven = false;      // CFURLCreateWithFileSystemPath: a non-NULL allocator
-  long pathStyle = 0;               // CFURLCreateWithFileSystemPath
-  bool isDirectory = false;         // CFURLCreateWithFileSystemPath
-  std::int64_t scope = 0;           // the two font manager calls
-  bool errorPointerGiven = false;   // the two font manager calls: a non-NULL `error`
-  bool succeeded = false;           // a URL was made, or the font manager answered true
-  std::int64_t liveStrings = 0;     // the CFStrings not yet released when the call was made
+  std::string function;            // the call's name
+  std::string path;                // the path it was given or that its URL stands for
+  bool hasPath = false;            // false for a NULL string or URL
+  bool allocatorGiven = false;     // CFURLCreateWithFileSystemPath: a non-NULL allocator
+  long pathStyle = 0;              // CFURLCreateWithFileSystemPath
+  bool isDirectory = false;        // CFURLCreateWithFileSystemPath
+  std::int64_t scope = 0;          // the two font manager calls
+  bool errorPointerGiven = false;  // the two font manager calls: a non-NULL `error`
+  bool succeeded = false;          // a URL was made, or the font manager answered true
+  std::int64_t liveStrings = 0;    // the CFStrings not yet released when the call was made
 };
 
 // While at least one observer lives, every call is recorded in order and the URLs are counted,

@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace platform {
@@ -152,7 +152,8 @@ FontFaceNames NamesOf(FT_Face face) {
     // A format without a full name (a bitmap font, say): the family and the style, as a font
     // menu would show them.
     names.full = names.family;
-    if (face->style_name && *face->style_name) names.full += (names.full.empty() ? "" : " ") + std::string(face->style_name);
+    if (face->style_name && *face->style_name)
+      names.full += (names.full.empty() ? "" : " ") + std::string(face->style_name);
   }
   return names;
 }
@@ -306,8 +307,8 @@ class DistinctFaces {
 };
 
 // The face at `index` of a collection, found by its offset alone.
-std::optional<FontFaceNames> ReadCollectionFace(FT_Library library, const FT_Open_Args& whole,
-                                                const ByteSource& source, std::size_t index, std::uint32_t offset) {
+std::optional<FontFaceNames> ReadCollectionFace(FT_Library library, const FT_Open_Args& whole, const ByteSource& source,
+                                                std::size_t index, std::uint32_t offset) {
   // A face whose tables begin inside the one-face header could not be seen through it.
   if (offset < kOneFaceHeaderSize) return ReadFace(library, whole, static_cast<FT_Long>(index));
   const OneFaceOfCollection view(source, offset);

@@ -1,7 +1,6 @@
 #include "platform/font_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -35,8 +34,10 @@ TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(single[0], (FontFaceNames{"Test Sans", "Test Sans Regular", "TestSans-Regular"}));
 
-  const auto collection = ReadFontFaces(testing_support::TrueTypeCollection(
-      {{"First", "First-Regular"}, {"Second", "Second-Bold", "Bold"}, {"Third", "Third-Light", "Light", "Third Thin"}}));
+  const auto collection =
+      ReadFontFaces(testing_support::TrueTypeCollection({{"First", "First-Regular"},
+                                                         {"Second", "Second-Bold", "Bold"},
+                                                         {"Third", "Third-Light", "Light", "Third Thin"}}));
   ASSERT_EQ(collection.size(), 3u);
   EXPECT_EQ(collection[0], (FontFaceNames{"First", "First Regular", "First-Regular"}));
   EXPECT_EQ(collection[1], (FontFaceNames{"Second", "Second Bold", "Second-Bold"}));
@@ -44,7 +45,8 @@ TEST(FontFile, ReadsTheNamesOfEveryFaceInFaceOrder) {
 }
 
 TEST(FontFile, TakesNonAsciiNamesFromTheUnicodeRecords) {
-  const auto faces = ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Café Ω", "Cafe-Regular", "Regular", "Café Ω 𝔸"}));
+  const auto faces =
+      ReadFontFaces(testing_support::TrueTypeFont(FontNaming{"Café Ω", "Cafe-Regular", "Regular", "Café Ω 𝔸"}));
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(faces[0].family, "Café Ω");
   EXPECT_EQ(faces[0].full, "Café Ω 𝔸");
@@ -145,8 +147,8 @@ TEST(FontFile, AFileChangedAfterItWasOpenedIsReadAsItIsNowWithoutASignal) {
     // Rewritten in place, as `cp` does: the open file sees the new content.
     std::ofstream(path, std::ios::binary | std::ios::trunc) << now;
     const auto expected = ReadFontFaces(now);
-    const auto result = testing_support::RunForked([&] { return file.ReadFaces() == expected; },
-                                                   std::chrono::seconds(30));
+    const auto result =
+        testing_support::RunForked([&] { return file.ReadFaces() == expected; }, std::chrono::seconds(30));
     EXPECT_TRUE(result.passed) << label << ": " << result.reason;
   }
   EXPECT_EQ(ReadFontFaces(old).size(), 5u);

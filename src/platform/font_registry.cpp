@@ -25,7 +25,8 @@ std::uint64_t NextOrder(std::uint64_t atLeast) {
   static std::uint64_t last = 0;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t stamp = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+  std::uint64_t stamp =
+      static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
   last = std::max({stamp, atLeast, last + 1});
   return last;
 }
@@ -231,7 +232,8 @@ RegistrationOutcome RegisterFontFile(const std::string& path, FontScope scope) {
     const auto& entries = edit.entries();
     auto same = [&](const RegisteredFont& e) { return e.canonicalPath == entry.canonicalPath; };
     if (std::any_of(entries.begin(), entries.end(), same)) {
-      outcome = {false, "the file " + Quoted(absolute) + " is already registered at the " + ScopeName(scope) + " scope"};
+      outcome = {false,
+                 "the file " + Quoted(absolute) + " is already registered at the " + ScopeName(scope) + " scope"};
       return;
     }
     entry.order = NextOrder(LargestOrder(entries) + 1);
@@ -340,7 +342,8 @@ std::optional<RegisteredFont> FindRegisteredFont(const std::string& postScriptNa
   // The process scope is read from memory.
   Process().index.Collect(postScriptName, found);
 
-  std::sort(found.begin(), found.end(), [](const RegisteredFont* a, const RegisteredFont* b) { return a->order > b->order; });
+  std::sort(found.begin(), found.end(),
+            [](const RegisteredFont* a, const RegisteredFont* b) { return a->order > b->order; });
   // A registered file that has gone serves nothing any more; the next most recent one may.
   for (const RegisteredFont* entry : found) {
     if (IsRegularFile(entry->path)) return *entry;

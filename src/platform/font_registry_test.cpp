@@ -1,13 +1,13 @@
 #include "platform/font_registry.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <sstream>

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "platform/font_registry.h"
-#include "platform/registry_location.h"
 #include "platform/installed_fonts.h"
 #include "platform/ns_font_mbs_testing.h"
 #include "platform/registry_file_testing.h"
+#include "platform/registry_location.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace platform {
@@ -116,7 +116,9 @@ TEST(NSFontMBS, AnswersAmongThousandsOfRegisteredFonts) {
   // The registry is written directly: registering through the API would read each font file.
   std::vector<RegisteredFont> entries;
   for (int i = 0; i < kFonts; ++i) {
-    entries.push_back({font.string() + std::to_string(i), "/x" + std::to_string(i), {"Many-" + std::to_string(i)},
+    entries.push_back({font.string() + std::to_string(i),
+                       "/x" + std::to_string(i),
+                       {"Many-" + std::to_string(i)},
                        static_cast<std::uint64_t>(i + 1)});
   }
   entries.back().path = font.string();

@@ -52,7 +52,8 @@ TEST(ObjcRuntime, AnUnknownSelectorOrArgumentKindRaises) {
   EXPECT_THROW(objc_msgSend(theClass, sel_registerName("terminate:"), shared), UnrecognizedSelectorException);
   EXPECT_THROW(objc_msgSend(shared, sel_registerName("sharedApplication")), UnrecognizedSelectorException);
   EXPECT_THROW(objc_msgSend(shared, sel_registerName("hide:"), nil), UnrecognizedSelectorException);
-  EXPECT_THROW(objc_msgSend(shared, sel_registerName("activateIgnoringOtherApps:"), nil), UnrecognizedSelectorException);
+  EXPECT_THROW(objc_msgSend(shared, sel_registerName("activateIgnoringOtherApps:"), nil),
+               UnrecognizedSelectorException);
   EXPECT_THROW(objc_msgSend(shared, sel_registerName("terminate:"), YES), UnrecognizedSelectorException);
   try {
     objc_msgSend(shared, sel_registerName("hide:"), nil);
@@ -94,7 +95,7 @@ TEST(ObjcRuntime, SendsAreLoggedOnlyWhileAnObserverLives) {
     MessageSendObserver observer;
     sendMany();
     EXPECT_EQ(MessageSendLog().size(), 20000u);  // each look-up of the shared application is a send too
-    { MessageSendObserver another; }  // one observer ending while another lives ends nothing
+    { MessageSendObserver another; }             // one observer ending while another lives ends nothing
     objc_msgSend(nil, sel_registerName("terminate:"), nil);
     ASSERT_EQ(MessageSendLog().size(), 20001u);
     EXPECT_EQ(MessageSendLog().back().selector, "terminate:");

@@ -55,7 +55,8 @@ void KeepKnownVersion(const std::filesystem::path& file, KnownVersion version) {
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, int error) {
-  throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + fw::SystemReason(error) + ".");
+  throw FontRegistryException("The font registry \"" + file.string() + "\" " + what + ": " + fw::SystemReason(error) +
+                              ".");
 }
 
 FontRegistryException Damaged(const std::string& file, const std::string& what) {
@@ -162,7 +163,9 @@ std::string NewMark() {
   while (got < sizeof bytes) {
     ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw FontRegistryException("No random version mark can be made for a font registry: " + fw::SystemReason(errno) + ".");
+    if (n < 0)
+      throw FontRegistryException("No random version mark can be made for a font registry: " + fw::SystemReason(errno) +
+                                  ".");
     got += static_cast<std::size_t>(n);
   }
   std::string mark;
@@ -237,8 +240,9 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
     return Damaged(file, "line " + std::to_string(line) + ": " + what);
   };
   if (text.empty()) throw damaged(1, "the file is empty");
-  if (text.back() != '\n') throw damaged(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
-                                         "the file ends in the middle of a line");
+  if (text.back() != '\n')
+    throw damaged(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                  "the file ends in the middle of a line");
   text.remove_suffix(1);
   std::vector<std::string_view> lines;
   Split(text, '\n', lines);
@@ -247,7 +251,8 @@ std::vector<RegisteredFont> DecodeRegistry(std::string_view text, const std::str
     if (lines.front().starts_with(kHeaderName)) throw damaged(1, "it has a format version this program does not know");
     throw damaged(1, "it does not start with the registry header");
   }
-  if (lines.size() < 2 || !lines.back().starts_with(kTrailer)) throw damaged(lines.size(), "the closing line is missing");
+  if (lines.size() < 2 || !lines.back().starts_with(kTrailer))
+    throw damaged(lines.size(), "the closing line is missing");
   std::uint64_t count = 0;
   if (!ParseNumber(lines.back().substr(kTrailer.size()), count) || count != lines.size() - 2) {
     throw damaged(lines.size(), "the closing line does not match the number of entries");
@@ -303,7 +308,8 @@ int OpenRegistry(const std::filesystem::path& file, RegistryVersion& version) {
   if (fstat(fd, &status) != 0) Fail(file, "cannot be examined", errno);
   if (!S_ISREG(status.st_mode)) throw Damaged(file.string(), "it is not a regular file");
   if (static_cast<std::uint64_t>(status.st_size) > kLargestRegistry) {
-    throw Damaged(file.string(), "it is " + std::to_string(status.st_size) + " bytes long, more than a registry can be");
+    throw Damaged(file.string(),
+                  "it is " + std::to_string(status.st_size) + " bytes long, more than a registry can be");
   }
   version = IdentityOf(status);
   return opened.Release();
@@ -398,7 +404,8 @@ RegistryVersion RegistryFile::Write(const std::string& text) const {
   // The next version's file is ours alone while we hold the lock; one left by a writer that died
   // before its rename is simply replaced.
   const auto fresh = NewFilePath();
-  if (unlink(fresh.c_str()) != 0 && errno != ENOENT) Fail(fresh, "(an unfinished new version) cannot be removed", errno);
+  if (unlink(fresh.c_str()) != 0 && errno != ENOENT)
+    Fail(fresh, "(an unfinished new version) cannot be removed", errno);
   fw::FileDescriptor out(open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (out.get() < 0) Fail(fresh, "(the new version) cannot be created", errno);
   auto abandon = [&](const std::filesystem::path& what, const std::string& doing) {

@@ -23,10 +23,10 @@ class FontRegistryException : public fw::IOException {
 
 // One registered font file.
 struct RegisteredFont {
-  std::string path;           // the absolute path it was registered with; the file the lookup gives
-  std::string canonicalPath;  // the file with every link and dot resolved: what identifies it
+  std::string path;                          // the absolute path it was registered with; the file the lookup gives
+  std::string canonicalPath;                 // the file with every link and dot resolved: what identifies it
   std::vector<std::string> postScriptNames;  // of its faces, in face order
-  std::uint64_t order = 0;    // larger is more recent, across every scope and process
+  std::uint64_t order = 0;                   // larger is more recent, across every scope and process
 
   bool operator==(const RegisteredFont&) const = default;
 };

@@ -1,7 +1,7 @@
 #include "platform/registry_file.h"
-#include "platform/registry_file_testing.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <tuple>
 
+#include "platform/registry_file_testing.h"
 #include "tests/support/child_end.h"
 #include "tests/support/forked_check.h"
 #include "tests/support/forked_child.h"
@@ -37,8 +37,10 @@ constexpr const char* kFirstFormatRegistry =
 TEST(RegistryFile, KeepsAnyBytesOfPathsAndNames) {
   const std::vector<RegisteredFont> entries = {
       {"/fonts/plain.ttf", "/fonts/plain.ttf", {"Plain-Regular"}, 7},
-      {std::string("/a b/new\nline\ttab\\back\"q'$(x)`y`;\x01\x7f\xff\xc3\xa9.ttf"), "/real/\xfe\xfe.ttf",
-       {"N\tame", "", "Ω"}, 18446744073709551615u},
+      {std::string("/a b/new\nline\ttab\\back\"q'$(x)`y`;\x01\x7f\xff\xc3\xa9.ttf"),
+       "/real/\xfe\xfe.ttf",
+       {"N\tame", "", "Ω"},
+       18446744073709551615u},
       {"/fonts/nameless.ttf", "/fonts/nameless.ttf", {}, 0},
   };
   const std::string text = EncodeRegistry(entries);
@@ -78,7 +80,8 @@ TEST(RegistryFile, ADamagedTextIsRefusedNamingTheFile) {
       DecodeRegistry(text, "/somewhere/fonts.registry");
       ADD_FAILURE() << label << ": accepted";
     } catch (const FontRegistryException& error) {
-      EXPECT_NE(error.Message().find("\"/somewhere/fonts.registry\""), std::string::npos) << label << ": " << error.Message();
+      EXPECT_NE(error.Message().find("\"/somewhere/fonts.registry\""), std::string::npos)
+          << label << ": " << error.Message();
     }
   }
 }
@@ -97,7 +100,9 @@ TEST(RegistryFile, UpdateWritesTheNewListAndADamagedFileIsNeverOverwritten) {
   // A file cut short, and one of a format this program does not read, are both refused as damaged.
   for (const std::string& damaged : {ReadText(file).substr(0, 20), std::string(kFirstFormatRegistry)}) {
     dir.Write("fonts.registry", damaged);
-    EXPECT_THROW(registry.Update([](RegistryEdit& edit) { edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2}); }),
+    EXPECT_THROW(registry.Update([](RegistryEdit& edit) {
+      edit.Append({"/b.ttf", "/b.ttf", {"B"}, 2});
+    }),
                  FontRegistryException);
     EXPECT_EQ(ReadText(file), damaged);
   }
@@ -176,7 +181,8 @@ TEST(RegistryFile, AnythingButARegularFileOfSaneSizeIsDamagedAtOnceAndLeftAsItIs
   const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
       {"FIFO", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
       {"link to /dev/zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-      {"sparse file over the size", [](const auto& path) {
+      {"sparse file over the size",
+       [](const auto& path) {
          std::ofstream(path).close();
          std::filesystem::resize_file(path, kLargestRegistry + 1);
        }},
@@ -192,23 +198,27 @@ TEST(RegistryFile, AnythingButARegularFileOfSaneSizeIsDamagedAtOnceAndLeftAsItIs
     ASSERT_EQ(lstat(file.c_str(), &before), 0);
     const std::function<void()> uses[] = {
         [&] { registry.Read(); }, [&] { registry.CurrentVersion(); },
-        [&] { registry.Update([](RegistryEdit& edit) { edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1}); }); }};
+        [&] { registry.Update([](RegistryEdit& edit) {
+                edit.Append({"/a.ttf", "/a.ttf", {"A"}, 1});
+              }); }};
     // A reader that blocked or read on would hang here, so the uses run in a child with a time bound.
-    const auto result = testing_support::RunForked([&] {
-      for (const auto& use : uses) {
-        try {
-          use();
-          return false;
-        } catch (const FontRegistryException& error) {
-          const auto& message = error.Message();
-          if (message.find("\"" + file.string() + "\" is damaged") == std::string::npos) {
-            std::fprintf(stderr, "%s\n", message.c_str());
-            return false;
+    const auto result = testing_support::RunForked(
+        [&] {
+          for (const auto& use : uses) {
+            try {
+              use();
+              return false;
+            } catch (const FontRegistryException& error) {
+              const auto& message = error.Message();
+              if (message.find("\"" + file.string() + "\" is damaged") == std::string::npos) {
+                std::fprintf(stderr, "%s\n", message.c_str());
+                return false;
+              }
+            }
           }
-        }
-      }
-      return true;
-    }, std::chrono::seconds(20));
+          return true;
+        },
+        std::chrono::seconds(20));
     EXPECT_TRUE(result.passed) << result.reason;
     struct stat after;
     ASSERT_EQ(lstat(file.c_str(), &after), 0);

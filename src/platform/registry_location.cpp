@@ -18,8 +18,8 @@ constexpr const char* kFolderName = "font-registry";
 
 void MakeFolder(const std::filesystem::path& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be created: " +
-                                fw::SystemReason(errno) + ".");
+    throw FontRegistryException("The font registry folder \"" + folder.string() +
+                                "\" cannot be created: " + fw::SystemReason(errno) + ".");
   }
 }
 
@@ -27,8 +27,8 @@ void MakeFolders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder.parent_path(), error);
   if (error) {
-    throw FontRegistryException("The folder \"" + folder.parent_path().string() + "\" cannot be created: " +
-                                error.message() + ".");
+    throw FontRegistryException("The folder \"" + folder.parent_path().string() +
+                                "\" cannot be created: " + error.message() + ".");
   }
   MakeFolder(folder);
 }
@@ -78,8 +78,8 @@ std::filesystem::path SessionRegistryFolder(bool create) {
   struct stat status;
   if (lstat(folder.c_str(), &status) != 0) {
     if (!create && errno == ENOENT) return folder;
-    throw FontRegistryException("The font registry folder \"" + folder.string() + "\" cannot be examined: " +
-                                fw::SystemReason(errno) + ".");
+    throw FontRegistryException("The font registry folder \"" + folder.string() +
+                                "\" cannot be examined: " + fw::SystemReason(errno) + ".");
   }
   CheckPrivateFolder(folder, status, advice);
   return folder;

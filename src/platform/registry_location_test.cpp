@@ -1,9 +1,9 @@
 #include "platform/registry_location.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
@@ -71,11 +71,10 @@ class SessionFolder : public ::testing::TestWithParam<bool> {
  protected:
   testing_support::TempDir dir;
   std::filesystem::path runtimeFolder = dir.MakeDir("run");
-  ScopedEnv runtime{"XDG_RUNTIME_DIR",
-                    GetParam() ? std::optional<std::string>(runtimeFolder.string()) : std::nullopt};
+  ScopedEnv runtime{"XDG_RUNTIME_DIR", GetParam() ? std::optional<std::string>(runtimeFolder.string()) : std::nullopt};
   ScopedEnv temp{"TMPDIR", dir.path().string()};
-  std::filesystem::path folder = GetParam() ? runtimeFolder / "font-registry"
-                                            : dir.path() / ("font-registry-" + std::to_string(geteuid()));
+  std::filesystem::path folder =
+      GetParam() ? runtimeFolder / "font-registry" : dir.path() / ("font-registry-" + std::to_string(geteuid()));
 
   void ExpectRefused(const std::string& why) {
     for (bool create : {false, true}) {

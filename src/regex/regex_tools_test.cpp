@@ -42,7 +42,7 @@ TEST(RegExTools, EdgeCases) {
     const char* what;
     Routine routine;
     std::string source, pattern;
-    std::int64_t start;  // MachStr
+    std::int64_t start;       // MachStr
     std::string replacement;  // ReplaceAll
     std::string expected;
     std::vector<std::string> boxes;  // message boxes shown, in order
@@ -64,15 +64,37 @@ TEST(RegExTools, EdgeCases) {
       {"MachStr takes ^ alone", Routine::MachStr, "a b", "^", 0, "", "", {}, true},
       {"MachStr, malformed pattern", Routine::MachStr, "abc", "(abc", 0, "", "", {malformedError}, true},
       {"ReplaceAll, malformed pattern", Routine::ReplaceAll, "abc", "(abc", 0, "x", "", {malformedError}, true},
-      {"MachStr from character 2 skips the two-byte character", Routine::MachStr, abc3, "\xC3\xA9", 2, "", "", {},
+      {"MachStr from character 2 skips the two-byte character",
+       Routine::MachStr,
+       abc3,
+       "\xC3\xA9",
+       2,
+       "",
+       "",
+       {},
        true},
       {"MachStr from character 2 finds the third", Routine::MachStr, abc3, "z", 2, "", "z", {}, true},
       // Character 2 of "éab" begins at byte 3: a start taken as bytes would find the "a".
-      {"MachStr's start counts characters", Routine::MachStr, "\xC3\xA9" "ab", "[a-z]", 2, "", "b", {}, true},
+      {"MachStr's start counts characters",
+       Routine::MachStr,
+       "\xC3\xA9"
+       "ab",
+       "[a-z]",
+       2,
+       "",
+       "b",
+       {},
+       true},
       {"MachStr from 0 searches everything", Routine::MachStr, abc3, "a", 0, "", "a", {}, true},
-      {"ReplaceAll removes blanks, tabs and line ends", Routine::ReplaceAll,
-       "com_apple_ats_name_postscript = (\n    \"Demo\"\r\n)\t", "\\s+", 0, "",
-       "com_apple_ats_name_postscript=(\"Demo\")", {}, true},
+      {"ReplaceAll removes blanks, tabs and line ends",
+       Routine::ReplaceAll,
+       "com_apple_ats_name_postscript = (\n    \"Demo\"\r\n)\t",
+       "\\s+",
+       0,
+       "",
+       "com_apple_ats_name_postscript=(\"Demo\")",
+       {},
+       true},
       {"ReplaceAll leaves a text without white space", Routine::ReplaceAll, "abc", "\\s+", 0, "", "abc", {}, true},
       {"ReplaceAll minds case when asked", Routine::ReplaceAll, "xAx", "a", 0, "-", "xAx", {}, true, true},
       {"ReplaceAll ignores case when asked", Routine::ReplaceAll, "xAx", "a", 0, "-", "x-x", {}, true, false},

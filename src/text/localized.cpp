@@ -45,8 +45,7 @@ std::string There_were_no_activated_font_files_in_the_Temp_folder(const std::str
 }
 
 std::string These_font_files_have_been_deactivated(const std::string& lang) {
-  return Lookup("Localized.These_font_files_have_been_deactivated", "These font files have been deactivated.",
-                lang);
+  return Lookup("Localized.These_font_files_have_been_deactivated", "These font files have been deactivated.", lang);
 }
 
 std::string There_was_a_font_file_that_could_not_be_deactivated(const std::string& lang) {

@@ -1,9 +1,8 @@
 #include "tests/support/child_process.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -122,7 +121,11 @@ TEST(ChildProcess, AForkedCheckTellsHowItEnded) {
       {"raises", []() -> bool { throw std::runtime_error("no"); }, false, "the check raised an exception"},
       {"is killed", []() -> bool { return raise(SIGTERM) != 0; }, false,
        "the check was ended by signal " + std::to_string(SIGTERM)},
-      {"hangs", []() -> bool { for (;;) pause(); }, false, "did not end in time"},
+      {"hangs",
+       []() -> bool {
+         for (;;) pause();
+       },
+       false, "did not end in time"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -133,8 +133,7 @@ TEST(Deactivation, EachTempFolderGivesItsOneOutcome) {
   const std::string deactivated = "These font files have been deactivated.";
 
   const Case cases[] = {
-      {"no Glyphs 3 folder",
-       [](const SandboxHome&) { return std::vector<fs::path>{}; }, noTemp, kAdvice},
+      {"no Glyphs 3 folder", [](const SandboxHome&) { return std::vector<fs::path>{}; }, noTemp, kAdvice},
       {"a Glyphs 3 folder without Temp",
        [](const SandboxHome& home) {
          fs::create_directories(home.glyphsTemp().parent_path());
@@ -216,8 +215,7 @@ TEST(Deactivation, ASecondRunFindsNothingLeft) {
 
   const auto second = home.RunDeactivator("1\n1\n");
   ExpectEnded(second, 0);
-  EXPECT_EQ(second.standardOutput,
-            RunTranscript("There were no activated font files in the Temp folder.", kAdvice));
+  EXPECT_EQ(second.standardOutput, RunTranscript("There were no activated font files in the Temp folder.", kAdvice));
 }
 
 // A file that is served but not registered for the session cannot be deactivated: only the files
@@ -279,10 +277,9 @@ TEST(Deactivation, TheAboutItemCarriesTheProgramsName) {
   SandboxHome home;
   const auto result = home.RunDeactivator("?\nabout " + kProgramName + "\n2\n");
   ExpectEnded(result, 0);
+  EXPECT_THAT(result.standardOutput, HasSubstr("or choose a menu item (About " + kProgramName + ", Quit, Cmd+Q).\n"));
   EXPECT_THAT(result.standardOutput,
-              HasSubstr("or choose a menu item (About " + kProgramName + ", Quit, Cmd+Q).\n"));
-  EXPECT_THAT(result.standardOutput, HasSubstr("\nAbout " + kProgramName + "\n  " + kProgramName +
-                                               "\n  Version 1.0.3 (18)\n"));
+              HasSubstr("\nAbout " + kProgramName + "\n  " + kProgramName + "\n  Version 1.0.3 (18)\n"));
 }
 
 // The failure dialog of the framework's default handling, as the terminal shows it.
@@ -301,8 +298,10 @@ TEST(Deactivation, AFailureInsideTheRunIsShownAndEndsWithStatusOne) {
     std::function<std::string(const SandboxHome&)> messagePart;
   };
   const Case cases[] = {
-      {"no application-data folder", [](const SandboxHome&) {},
-       {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}}, "NilObjectException",
+      {"no application-data folder",
+       [](const SandboxHome&) {},
+       {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}},
+       "NilObjectException",
        [](const SandboxHome&) { return std::string("A call was made through a Nil object."); }},
       {"a damaged registry of the font manager",
        [](const SandboxHome&) {
@@ -310,7 +309,8 @@ TEST(Deactivation, AFailureInsideTheRunIsShownAndEndsWithStatusOne) {
          fs::create_directories(registry.parent_path());
          std::ofstream(registry) << "this is no registry\n";
        },
-       {}, "FontRegistryException",
+       {},
+       "FontRegistryException",
        [](const SandboxHome&) { return platform::RegistryFilePath(FontScope::Persistent).string(); }},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 // misbehave, and registries that are crowded or damaged. Each test says what it tries and what must
 // hold; all of them run the built program in a sandbox home and answer its dialogs on its input.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/font_registry.h"
 #include "platform/font_registry_testing.h"
@@ -94,8 +93,8 @@ class ScopedSignalDefault {
 fs::path WriteScript(const fs::path& path, const std::string& body) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
   return path;
 }
 
@@ -187,7 +186,7 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
   // there (or in the shell's folder, which is the same).
   const fs::path markers = fs::current_path();
   const std::vector<std::string> markerNames = {"tfd-marker-subst", "tfd-marker-tick", "tfd-marker-semi",
-                                                "tfd-marker-and", "tfd-marker-out", "tfd-marker-dir"};
+                                                "tfd-marker-and",   "tfd-marker-out",  "tfd-marker-dir"};
   for (const auto& marker : markerNames) fs::remove(markers / marker);
   struct Case {
     std::string name;
@@ -203,7 +202,10 @@ TEST(Reliability, HostileFileNamesAreDeactivatedAndReportedAndNothingInThemRuns)
       {"$HOME ${PATH} *?[a].ttf", "$HOME ${PATH} *?[a].ttf"},
       {"back\\slash\ttab.ttf", "back\\slash\\x09tab.ttf"},
       {"\x1B]0;owned\x07\x1B[2J x.ttf", "\\x1B]0;owned\\x07\\x1B[2J x.ttf"},
-      {"c1-\xC2\x9B" "2J del\x7F cr\r.otf", "c1-\\x9B" "2J del\\x7F cr\\x0D.otf"},
+      {"c1-\xC2\x9B"
+       "2J del\x7F cr\r.otf",
+       "c1-\\x9B"
+       "2J del\\x7F cr\\x0D.otf"},
       {"new\nline.ttf", "new\nline.ttf"},
       {"-leading-dash.ttf", "-leading-dash.ttf"},
       {"--.otf", "--.otf"},
@@ -267,29 +269,33 @@ TEST(Reliability, TenThousandFilesAndAThousandMetadataRunsLeaveTheProgramsDescri
   // then.
   const fs::path log = sandbox.dir().path() / "descriptors.log";
   const fs::path fakes = sandbox.dir().path() / "fake-bin";
-  WriteScript(fakes / "mdls", "p=$PPID\n"
-                              "for step in 1 2 3; do\n"
-                              "  read -r _ name _ parent _ < /proc/$p/stat\n"
-                              "  case \"$name\" in '(test-font-'*) break ;; esac\n"
-                              "  p=$parent\n"
-                              "done\n"
-                              "try=0\n"
-                              "while [ $try -lt 100000 ]; do\n"
-                              "  for info in /proc/$p/fdinfo/*; do\n"
-                              "    while IFS= read -r line; do\n"
-                              "      case \"$line\" in Pid:*) break 3 ;; esac\n"
-                              "    done < \"$info\"\n"
-                              "  done\n"
-                              "  try=$((try + 1))\n"
-                              "done\n"
-                              "n=0\n"
-                              "for fd in /proc/$p/fd/*; do n=$((n + 1)); done\n"
-                              "echo \"$name $n\" >> '" + log.string() + "'\n"
-                              // The files that hold no font get what the real tool would print
-                              // for them, without the cost of starting it.
-                              "case \"$1\" in */empty-*.ttf) printf 'kMDItemFSName = \"%s\"\\nkMDItemFSSize = 0\\n' "
-                              "\"${1##*/}\"; exit 0 ;; esac\n"
-                              "exec '" + (testing_support::BinFolder() / "mdls").string() + "' \"$@\"\n");
+  WriteScript(fakes / "mdls",
+              "p=$PPID\n"
+              "for step in 1 2 3; do\n"
+              "  read -r _ name _ parent _ < /proc/$p/stat\n"
+              "  case \"$name\" in '(test-font-'*) break ;; esac\n"
+              "  p=$parent\n"
+              "done\n"
+              "try=0\n"
+              "while [ $try -lt 100000 ]; do\n"
+              "  for info in /proc/$p/fdinfo/*; do\n"
+              "    while IFS= read -r line; do\n"
+              "      case \"$line\" in Pid:*) break 3 ;; esac\n"
+              "    done < \"$info\"\n"
+              "  done\n"
+              "  try=$((try + 1))\n"
+              "done\n"
+              "n=0\n"
+              "for fd in /proc/$p/fd/*; do n=$((n + 1)); done\n"
+              "echo \"$name $n\" >> '" +
+                  log.string() +
+                  "'\n"
+                  // The files that hold no font get what the real tool would print
+                  // for them, without the cost of starting it.
+                  "case \"$1\" in */empty-*.ttf) printf 'kMDItemFSName = \"%s\"\\nkMDItemFSSize = 0\\n' "
+                  "\"${1##*/}\"; exit 0 ;; esac\n"
+                  "exec '" +
+                  (testing_support::BinFolder() / "mdls").string() + "' \"$@\"\n");
   ScopedEnv path("PATH", fakes.string() + ":" + getenv("PATH"));
 
   const auto start = std::chrono::steady_clock::now();
@@ -485,10 +491,15 @@ TEST(Reliability, AHangingMetadataToolIsStoppedAtItsTimeOutAndTheRunGoesOn) {
   ASSERT_NO_FATAL_FAILURE(TestInstall({hangs, works}));
   const fs::path pids = sandbox.dir().path() / "hung-pids";
   const fs::path fakes = sandbox.dir().path() / "fake-bin";
-  WriteScript(fakes / "mdls", "case \"$1\" in\n"
-                              "  *hangs.ttf) sleep 3600 & echo $$ $! > '" + pids.string() + "'; wait ;;\n"
-                              "  *) exec '" + (testing_support::BinFolder() / "mdls").string() + "' \"$@\" ;;\n"
-                              "esac\n");
+  WriteScript(fakes / "mdls",
+              "case \"$1\" in\n"
+              "  *hangs.ttf) sleep 3600 & echo $$ $! > '" +
+                  pids.string() +
+                  "'; wait ;;\n"
+                  "  *) exec '" +
+                  (testing_support::BinFolder() / "mdls").string() +
+                  "' \"$@\" ;;\n"
+                  "esac\n");
   ScopedEnv path("PATH", fakes.string() + ":" + getenv("PATH"));
 
   const ChildResult run = sandbox.RunDeactivator(kRunThenQuit, std::nullopt, std::chrono::seconds(150));
@@ -516,9 +527,12 @@ TEST(Reliability, AStopSignalEndsTheRunningToolWithItsHelperAndThenTheProgramAsI
     SCOPED_TRACE(strsignal(signalNumber));
     fs::remove(pids);
     // The tool is started directly, so its parent is the program.
-    WriteScript(fakes / "mdls", "sleep 3600 & echo $$ $! > '" + pids.string() + "'\n"
-                                "kill -" + std::to_string(signalNumber) + " $PPID\n"
-                                "wait\n");
+    WriteScript(fakes / "mdls", "sleep 3600 & echo $$ $! > '" + pids.string() +
+                                    "'\n"
+                                    "kill -" +
+                                    std::to_string(signalNumber) +
+                                    " $PPID\n"
+                                    "wait\n");
     // The program meets the signal as a program started from a terminal does, whatever this test
     // process was started with.
     const ScopedSignalDefault byDefault(signalNumber);
@@ -545,12 +559,9 @@ TEST(Reliability, TheProgramsOwnMetadataToolIsFoundWhereverItIsInstalled) {
     std::string folderName;
     std::string path;
   } cases[] = {
-      {"in:stalled", "/usr/bin:/bin"},
-      {"in stalled 'here'", "/usr/bin:/bin"},
-      {":", "/usr/bin:/bin"},
-      {"installed", "/usr/bin:/bin:"},
-      {"installed", "::/bin"},
-      {"installed", ":"},
+      {"in:stalled", "/usr/bin:/bin"}, {"in stalled 'here'", "/usr/bin:/bin"},
+      {":", "/usr/bin:/bin"},          {"installed", "/usr/bin:/bin:"},
+      {"installed", "::/bin"},         {"installed", ":"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folderName + " with PATH " + c.path);
@@ -565,8 +576,11 @@ TEST(Reliability, TheProgramsOwnMetadataToolIsFoundWhereverItIsInstalled) {
     testing_support::ChildOptions options;
     options.arguments = {"-c", "cd \"$1\" && exec \"$0\"", (installed / "test-font-deactivator").string(),
                          sandbox.dir().path().string()};
-    options.environment = {{"PATH", c.path}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt},
-                           {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
+    options.environment = {{"PATH", c.path},
+                           {"LANGUAGE", std::nullopt},
+                           {"LC_ALL", std::nullopt},
+                           {"LC_MESSAGES", std::nullopt},
+                           {"LANG", std::nullopt}};
     options.standardInput = kRunThenQuit;
     options.timeLimit = std::chrono::seconds(30);
 
@@ -627,8 +641,8 @@ TEST(Reliability, AHundredThousandAboutAnswersNeedNoMoreMemoryThanAThousand) {
   const auto peakKilobytesAfter = [&](int answers) {
     testing_support::ChildOptions options;
     options.arguments = {report.string(), (testing_support::BinFolder() / "test-font-deactivator").string()};
-    options.environment = {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
-                           {"LANG", std::nullopt}};
+    options.environment = {
+        {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
     for (int i = 0; i < answers; ++i) options.standardInput += "About test-font-deactivator\n";
     options.standardInput += "2\n";
     options.timeLimit = std::chrono::seconds(120);
@@ -690,8 +704,8 @@ TEST(Reliability, ARegistryThatCannotBeChangedFailsEveryFileAndIsLeftAsItWas) {
 
     testing_support::ChildOptions options;
     options.arguments = {"-c", c.script, (testing_support::BinFolder() / "test-font-deactivator").string()};
-    options.environment = {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
-                           {"LANG", std::nullopt}};
+    options.environment = {
+        {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
     options.standardInput = kRunThenQuit;
     options.timeLimit = std::chrono::seconds(60);
     const ChildResult run = testing_support::RunChild("/bin/sh", options);
@@ -753,8 +767,8 @@ TEST(Reliability, SameNameTestInstallsAtOnceLeaveOneWinnerWhoseFileTheRegistryDe
   std::vector<fs::path> sources;
   for (int p = 0; p < kProcesses; ++p) {
     const std::string name = "SameName" + std::to_string(p);
-    sources.push_back(testing_support::WriteTrueTypeFont(
-        sandbox.dir().path() / ("s" + std::to_string(p)) / "same.ttf", name, name + "-Regular"));
+    sources.push_back(testing_support::WriteTrueTypeFont(sandbox.dir().path() / ("s" + std::to_string(p)) / "same.ttf",
+                                                         name, name + "-Regular"));
   }
   const fs::path copy = sandbox.glyphsTemp() / "same.ttf";
   for (int round = 0; round < kRounds; ++round) {
@@ -840,8 +854,12 @@ TEST(Reliability, ADamagedOrRefusedRegistryIsReportedNamingItAndIsLeftAsItWas) {
   // folder and exit status 1, never a crash and never a report; test-install with exit status 1
   // and the same name. The registry and its folder are left as they were, so no entry is lost.
   const std::pair<const char*, Damage> cases[] = {
-      {"truncated", kTruncated}, {"garbage", kGarbage}, {"FIFO", kFifo}, {"link to /dev/zero", kEndlessDevice},
-      {"sparse file over the size", kOversized}, {"fallback folder is a link", kLinkedFallback},
+      {"truncated", kTruncated},
+      {"garbage", kGarbage},
+      {"FIFO", kFifo},
+      {"link to /dev/zero", kEndlessDevice},
+      {"sparse file over the size", kOversized},
+      {"fallback folder is a link", kLinkedFallback},
       {"runtime registry folder open to others", kOpenFolder},
   };
   for (const auto& [what, damage] : cases) {

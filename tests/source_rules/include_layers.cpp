@@ -150,7 +150,8 @@ std::vector<LayerViolation> FindLayerViolations(const fs::path& root) {
     for (const auto& include : IncludesOf(root, file)) {
       const auto to = PlaceOfInclude(include.name);
       if (!to) continue;
-      if (auto reason = RuleBroken(from, *to)) violations.push_back({file, include.line, *reason + ": " + include.name});
+      if (auto reason = RuleBroken(from, *to))
+        violations.push_back({file, include.line, *reason + ": " + include.name});
       if (!from.programFolder.empty() && !to->programFolder.empty() && from.programFolder != to->programFolder)
         edges[from.programFolder].emplace(to->programFolder, include);
     }

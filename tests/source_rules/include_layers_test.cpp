@@ -20,9 +20,7 @@ std::vector<std::string> Described(const std::filesystem::path& root) {
   return described;
 }
 
-TEST(IncludeLayers, TheProjectsOwnTreeKeepsTheLayering) {
-  EXPECT_THAT(Described(TFD_SOURCE_DIR), IsEmpty());
-}
+TEST(IncludeLayers, TheProjectsOwnTreeKeepsTheLayering) { EXPECT_THAT(Described(TFD_SOURCE_DIR), IsEmpty()); }
 
 TEST(IncludeLayers, EachIncludeThatBreaksTheLayeringIsNamedByFileAndLine) {
   struct Case {

@@ -116,10 +116,10 @@ std::map<std::string, std::string> Tables(const FontNaming& naming) {
   // Glyph 0 (.notdef) is empty; glyph 1 ("A") is a rectangle of four on-curve points.
   Bytes glyph;
   glyph.i16(1).i16(100).i16(0).i16(400).i16(700);  // one contour and its bounds
-  glyph.u16(3).u16(0);                               // last point 3, no instructions
-  for (int i = 0; i < 4; ++i) glyph.u8(0x01);        // on-curve, coordinates as 16-bit deltas
-  glyph.i16(100).i16(0).i16(300).i16(0);             // x deltas
-  glyph.i16(0).i16(700).i16(0).i16(-700);            // y deltas
+  glyph.u16(3).u16(0);                             // last point 3, no instructions
+  for (int i = 0; i < 4; ++i) glyph.u8(0x01);      // on-curve, coordinates as 16-bit deltas
+  glyph.i16(100).i16(0).i16(300).i16(0);           // x deltas
+  glyph.i16(0).i16(700).i16(0).i16(-700);          // y deltas
   if (glyph.data.size() % 2) glyph.u8(0);
   t["glyf"] = glyph.data;
   t["loca"] = Bytes().u16(0).u16(0).u16(static_cast<std::uint32_t>(glyph.data.size() / 2)).data;
@@ -234,8 +234,8 @@ std::vector<FontNaming> LongNamedFaces(int count, std::size_t familyLength) {
   std::vector<FontNaming> faces;
   for (int i = 0; i < count; ++i) {
     const std::string number = std::to_string(100 + i);
-    faces.push_back({number + std::string(familyLength - number.size(), 'F'), "Face-" + number, "Regular",
-                     "Face " + number});
+    faces.push_back(
+        {number + std::string(familyLength - number.size(), 'F'), "Face-" + number, "Regular", "Face " + number});
   }
   return faces;
 }

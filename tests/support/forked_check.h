@@ -1,10 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
-
-#include <sys/types.h>
 
 #include "tests/support/child_end.h"
 

@@ -10,9 +10,7 @@ ScopedLanguage::ScopedLanguage(const std::optional<std::string>& locale)
       messages_("LC_MESSAGES", std::nullopt),
       lang_("LANG", locale) {}
 
-ScopedResourceFolder::ScopedResourceFolder(const std::filesystem::path& folder) {
-  fw::SetResourceFolder(folder);
-}
+ScopedResourceFolder::ScopedResourceFolder(const std::filesystem::path& folder) { fw::SetResourceFolder(folder); }
 
 ScopedResourceFolder::~ScopedResourceFolder() { fw::SetResourceFolder({}); }
 

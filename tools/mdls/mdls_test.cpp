@@ -40,7 +40,8 @@ TEST(Mdls, ListsTheNamesOfAFont) {
             "    \"TestSans-Regular\"\n"
             ")\n"
             "kMDItemFSName                 = \"Test Sans.ttf\"\n"
-            "kMDItemFSSize                 = " + std::to_string(bytes.size()) + "\n");
+            "kMDItemFSSize                 = " +
+                std::to_string(bytes.size()) + "\n");
 }
 
 TEST(Mdls, ListsEveryFaceOfACollectionInOrder) {
@@ -49,11 +50,13 @@ TEST(Mdls, ListsEveryFaceOfACollectionInOrder) {
       dir.path() / "c.ttc", testing_support::TrueTypeCollection({{"One", "One-Regular"}, {"Two", "Two-Bold", "Bold"}}));
   const auto result = Mdls({font.string()});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_NE(result.standardOutput.find("com_apple_ats_name_postscript = (\n    \"One-Regular\",\n    \"Two-Bold\"\n)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.standardOutput.find("com_apple_ats_name_postscript = (\n    \"One-Regular\",\n    \"Two-Bold\"\n)\n"),
+      std::string::npos)
       << result.standardOutput;
-  EXPECT_NE(result.standardOutput.find("com_apple_ats_name_full       = (\n    \"One Regular\",\n    \"Two Bold\"\n)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.standardOutput.find("com_apple_ats_name_full       = (\n    \"One Regular\",\n    \"Two Bold\"\n)\n"),
+      std::string::npos)
       << result.standardOutput;
 }
 
@@ -132,8 +135,8 @@ TEST(Mdls, AFileThatIsNoFontGetsOnlyItsFileAttributes) {
   for (const auto& [name, bytes] : cases) {
     const auto result = Mdls({dir.Write(name, bytes).string()});
     EXPECT_EQ(result.exitStatus, 0) << name;
-    EXPECT_EQ(result.standardOutput, "kMDItemFSName = \"" + std::string(name) + "\"\nkMDItemFSSize = " +
-                              std::to_string(bytes.size()) + "\n")
+    EXPECT_EQ(result.standardOutput,
+              "kMDItemFSName = \"" + std::string(name) + "\"\nkMDItemFSSize = " + std::to_string(bytes.size()) + "\n")
         << name;
   }
 }
@@ -172,8 +175,8 @@ TEST(Mdls, QuotesNamesSoThatTheyCannotEndTheirQuotesOrLines) {
 }
 
 TEST(MetadataListing, LeavesOutFacesWithoutAName) {
-  const std::string listing = mdls::FormatMetadataListing(
-      "f.ttf", std::nullopt, {{"Fam", "", "Fam-One"}, {"", "", "Fam-Two"}});
+  const std::string listing =
+      mdls::FormatMetadataListing("f.ttf", std::nullopt, {{"Fam", "", "Fam-One"}, {"", "", "Fam-Two"}});
   EXPECT_EQ(listing,
             "com_apple_ats_name_family     = (\n    \"Fam\"\n)\n"
             "com_apple_ats_name_postscript = (\n    \"Fam-One\",\n    \"Fam-Two\"\n)\n"

@@ -87,7 +87,8 @@ std::string FormatFaces(const std::string& fileName, std::optional<std::uintmax_
   std::size_t width = 0;
   for (const auto& attribute : attributes) width = std::max(width, attribute.first.size());
   std::string out;
-  for (const auto& [name, value] : attributes) out += name + std::string(width - name.size(), ' ') + " = " + value + "\n";
+  for (const auto& [name, value] : attributes)
+    out += name + std::string(width - name.size(), ' ') + " = " + value + "\n";
   return out;
 }
 

@@ -62,7 +62,8 @@ mode_t CopyMode(mode_t mode) {
 // when it cannot be read or is no regular file; its status goes to `status`.
 std::optional<std::string> OpenRegularFile(const std::string& file, fw::FileDescriptor& opened, struct stat& status) {
   opened.Reset(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (opened.get() < 0) return errno == ENOENT ? "could not find the file" : "cannot be read: " + fw::SystemReason(errno);
+  if (opened.get() < 0)
+    return errno == ENOENT ? "could not find the file" : "cannot be read: " + fw::SystemReason(errno);
   if (fstat(opened.get(), &status) != 0) return "cannot be read: " + fw::SystemReason(errno);
   if (S_ISDIR(status.st_mode)) return "is a folder, not a font file";
   if (!S_ISREG(status.st_mode)) return "is not a regular file, so it is not read";

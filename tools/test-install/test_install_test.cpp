@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +9,14 @@
 #include <iterator>
 #include <set>
 
+#include "framework/file_descriptor.h"
 #include "platform/font_registry.h"
 #include "platform/font_registry_testing.h"
-#include "tests/support/font_writer.h"
-#include "tests/support/registry_sandbox.h"
-#include "framework/file_descriptor.h"
 #include "tests/support/child_end.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_spawn.h"
+#include "tests/support/font_writer.h"
+#include "tests/support/registry_sandbox.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ TEST(TestInstall, ReportsEachFailedFileAndGoesOn) {
   const auto result = TestInstall({missing.string(), text.string(), drivesTerminal.string(), good.string()});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardOutput, (sandbox.glyphsTemp() / "good.ttf").string() + "\n");
-  EXPECT_NE(result.standardError.find(missing.string() + ": could not find"), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find(missing.string() + ": could not find"), std::string::npos)
+      << result.standardError;
   EXPECT_NE(result.standardError.find("src/\\x1B]0;owned\\x07.ttf: could not find"), std::string::npos)
       << result.standardError;
   EXPECT_EQ(result.standardError.find_first_of("\x1b\x07"), std::string::npos) << result.standardError;
@@ -330,7 +331,8 @@ TEST(TestInstall, AKilledCopyIsRemovedByTheNextCallAndTheLongestNameInstalls) {
   fs::resize_file(large, 64u << 20);
   fs::create_directories(sandbox.glyphsTemp());
   bool leftBehind = false;
-  for (int attempt = 0; attempt < 10 && !leftBehind; ++attempt) leftBehind = KillWhileItCopies(large, sandbox.glyphsTemp());
+  for (int attempt = 0; attempt < 10 && !leftBehind; ++attempt)
+    leftBehind = KillWhileItCopies(large, sandbox.glyphsTemp());
   ASSERT_TRUE(leftBehind) << "no test-install was killed while it copied";
 
   const std::string longName = std::string(251, 'L') + ".ttf";
@@ -356,8 +358,8 @@ TEST(TestInstall, ACopysModeIsTheSourcesLessTheUmaskWithoutSpecialBits) {
     std::string umask;
     mode_t copy;
   };
-  const Case cases[] = {{04777, "077", 0700}, {02775, "002", 0775}, {01666, "027", 0640}, {0644, "022", 0644},
-                        {0604, "000", 0604}};
+  const Case cases[] = {
+      {04777, "077", 0700}, {02775, "002", 0775}, {01666, "027", 0640}, {0644, "022", 0644}, {0604, "000", 0604}};
   testing_support::RegistrySandbox sandbox;
   for (const auto& c : cases) {
     SCOPED_TRACE(Octal(c.source) + " under umask " + c.umask);
@@ -397,8 +399,8 @@ TEST(TestInstall, AnOutputThatCannotBeWrittenAndACopyTooLargeEndWithStatusOne) {
 
 TEST(TestInstall, AWrongCallIsRefused) {
   testing_support::RegistrySandbox sandbox;
-  for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"--scope"}, {"--scope", "process", "a.ttf"},
-                                                                      {"--scope", "session"}}) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {}, {"--scope"}, {"--scope", "process", "a.ttf"}, {"--scope", "session"}}) {
     const auto result = TestInstall(arguments);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.standardError.find("usage: test-install"), std::string::npos) << result.standardError;
