@@ -20,66 +20,17 @@ bool IsPlain(char c) {
 
 // Names the shell would not look up on PATH: its reserved words and its builtins.
 bool IsShellsOwn(const std::string& name) {
-  static constexpr std::string_view kNames[] = {
-      // reserved words
-      "!",
-      "{",
-      "}",
-      "case",
-      "do",
-      "done",
-      "elif",
-      "else",
-      "esac",
-      "fi",
-      "for",
-      "if",
-      "in",
-      "then",
-      "until",
-      "while",
-      // builtins
-      ".",
-      ":",
-      "[",
-      "alias",
-      "bg",
-      "break",
-      "cd",
-      "chdir",
-      "command",
-      "continue",
-      "echo",
-      "eval",
-      "exec",
-      "exit",
-      "export",
-      "false",
-      "fg",
-      "getopts",
-      "hash",
-      "jobs",
-      "kill",
-      "local",
-      "printf",
-      "pwd",
-      "read",
-      "readonly",
-      "return",
-      "set",
-      "shift",
-      "test",
-      "times",
-      "trap",
-      "true",
-      "type",
-      "ulimit",
-      "umask",
-      "unalias",
-      "unset",
-      "wait",
+  static constexpr std::string_view kReservedWords[] = {"!",    "{",  "}",   "case", "do", "done", "elif",  "else",
+                                                        "esac", "fi", "for", "if",   "in", "then", "until", "while"};
+  static constexpr std::string_view kBuiltins[] = {
+      ".",     ":",     "[",      "alias", "bg",     "break",    "cd",      "chdir",   "command", "continue",
+      "echo",  "eval",  "exec",   "exit",  "export", "false",    "fg",      "getopts", "hash",    "jobs",
+      "kill",  "local", "printf", "pwd",   "read",   "readonly", "return",  "set",     "shift",   "test",
+      "times", "trap",  "true",   "type",  "ulimit", "umask",    "unalias", "unset",   "wait"};
+  const auto among = [&name](const auto& names) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
   };
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+  return among(kReservedWords) || among(kBuiltins);
 }
 
 // Whether PATH names the current folder somewhere, by an empty entry (the whole of an empty PATH is

@@ -34,12 +34,7 @@ TEST(Text, LeftAndRightCountCharactersNotBytes) {
       {"\xED\xA0\x80", 1, "\xED", "\x80"},
       {"\xFF\xC3\xA9", 1, "\xFF", "\xC3\xA9"},
       // A lead byte followed by a byte that cannot continue it stands alone, and the next counts anew.
-      {"\xC3"
-       "A\xC3\xA9",
-       2,
-       "\xC3"
-       "A",
-       "A\xC3\xA9"},
+      {"\xC3\x41\xC3\xA9", 2, "\xC3\x41", "A\xC3\xA9"},  // \x41 is "A"
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.s) + " count " + std::to_string(c.count));
@@ -129,9 +124,7 @@ TEST(Text, WellFormedUTF8ReplacesEachStrayByteWithTheReplacementCharacter) {
       {"\xC0\xAFz", r + r + "z"},
       {"\xED\xA0\x80", r + r + r},
       {"\xFF\xC3\xA9", r + "\xC3\xA9"},
-      {"\xC3"
-       "A\xC3\xA9",
-       r + "A\xC3\xA9"},
+      {"\xC3\x41\xC3\xA9", r + "A\xC3\xA9"},
       {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(WellFormedUTF8(c.in), c.out) << testing::PrintToString(c.in);

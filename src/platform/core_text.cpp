@@ -104,8 +104,11 @@ bool AskRegistry(const char* function, const std::string& path, FontScope scope,
 
 bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, void** error, bool registering) {
   if (error) *error = nullptr;
-  CoreTextCall call{function, "",    url != nullptr,   false, 0,
-                    false,    scope, error != nullptr, false, fw::LiveCFStringCount()};
+  CoreTextCall call{.function = function,
+                    .hasPath = url != nullptr,
+                    .scope = scope,
+                    .errorPointerGiven = error != nullptr,
+                    .liveStrings = fw::LiveCFStringCount()};
   if (url) call.path = LivePath(url, function);
   const auto fontScope = ScopeOf(scope);
   const auto recorded = Record(call);
@@ -119,16 +122,12 @@ bool FontManagerCall(const char* function, CFURLRef url, std::int64_t scope, voi
 
 CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef filePath, long pathStyle,
                                        bool isDirectory) {
-  CoreTextCall call{"CFURLCreateWithFileSystemPath",
-                    "",
-                    filePath != nullptr,
-                    allocator != nullptr,
-                    pathStyle,
-                    isDirectory,
-                    0,
-                    false,
-                    false,
-                    fw::LiveCFStringCount()};
+  CoreTextCall call{.function = "CFURLCreateWithFileSystemPath",
+                    .hasPath = filePath != nullptr,
+                    .allocatorGiven = allocator != nullptr,
+                    .pathStyle = pathStyle,
+                    .isDirectory = isDirectory,
+                    .liveStrings = fw::LiveCFStringCount()};
   if (filePath) call.path = fw::CFStringText(filePath);
   if (!filePath || pathStyle != kCFURLPOSIXPathStyle || call.path.empty() || call.path.front() != '/') {
     Record(std::move(call));
@@ -147,16 +146,9 @@ CFURLRef CFURLCreateWithFileSystemPath(const void* allocator, fw::CFStringRef fi
 void CFRelease(const void* object) {
   auto& state = Shared();
   auto it = state.live.find(static_cast<CFURLRef>(object));
-  CoreTextCall call{"CFRelease",
-                    "",
-                    it != state.live.end(),
-                    false,
-                    0,
-                    false,
-                    0,
-                    false,
-                    it != state.live.end(),
-                    fw::LiveCFStringCount()};
+  const bool live = it != state.live.end();
+  CoreTextCall call{
+      .function = "CFRelease", .hasPath = live, .succeeded = live, .liveStrings = fw::LiveCFStringCount()};
   if (it == state.live.end()) {
     Record(std::move(call));
     throw fw::RuntimeException(object ? "CFRelease was given an object that was never made or is already released."
