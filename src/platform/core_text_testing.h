@@ -15,8 +15,8 @@ namespace platform {
 
 // One call as it is recorded, for the tests to see what the program asked.
 struct CoreTextCall {
-  std::string function;            // the call's name
-  std::string path;                // the path it was given or that its URL stands for
+  std::string function{};          // the call's name
+  std::string path{};              // the path it was given or that its URL stands for
   bool hasPath = false;            // false for a NULL string or URL
   bool allocatorGiven = false;     // CFURLCreateWithFileSystemPath: a non-NULL allocator
   long pathStyle = 0;              // CFURLCreateWithFileSystemPath
