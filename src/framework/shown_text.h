@@ -72,8 +72,9 @@ inline void AppendControlEscaped(unsigned codePoint, std::string& shown) {
 // What a terminal is given to show. Each byte that is not UTF-8 is shown as U+FFFD, so the output
 // stays well-formed UTF-8 whatever a file is called. Then every control character but the line
 // feed is escaped: C0 (tab and carriage return included), DEL, and the C1 code points U+0080 to
-// U+009F. A text without them is shown byte for byte.
-inline std::string ShownText(std::string_view text) {
+// U+009F; with `keepLineFeeds` false, the line feed too. A text without them is shown byte for
+// byte.
+inline std::string ShownText(std::string_view text, bool keepLineFeeds = true) {
   const std::string wellFormed = WellFormedUTF8(text);
   std::string shown;
   shown.reserve(wellFormed.size());
@@ -82,7 +83,7 @@ inline std::string ShownText(std::string_view text) {
     // In well-formed UTF-8 a byte 0xC2 always leads a pair, and the pairs 0xC2 0x80 to 0xC2 0x9F
     // are exactly the C1 code points, whose values are their second bytes.
     const auto following = i + 1 < wellFormed.size() ? static_cast<unsigned char>(wellFormed[i + 1]) : 0u;
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+    if ((byte < 0x20 && (byte != '\n' || !keepLineFeeds)) || byte == 0x7F) {
       AppendControlEscaped(byte, shown);
     } else if (byte == 0xC2 && following >= 0x80 && following <= 0x9F) {
       AppendControlEscaped(following, shown);
@@ -93,5 +94,8 @@ inline std::string ShownText(std::string_view text) {
   }
   return shown;
 }
+
+// A text as a one-line message shows it: as ShownText does, its line feeds escaped as well.
+inline std::string ShownOnOneLine(std::string_view text) { return ShownText(text, false); }
 
 }  // namespace fw

@@ -78,15 +78,7 @@ std::optional<FontScope> ScopeOf(std::int64_t scope) {
 // writes it to its log. The reason names the registry, whose path may hold any bytes, so it is
 // shown as the terminal shows a file name, a line feed escaped as well to keep it to one line.
 void LogFailure(const char* function, const std::string& reason) {
-  std::string line = std::string(function) + ": ";
-  for (const char c : fw::ShownText(reason)) {
-    if (c == '\n') {
-      fw::AppendControlEscaped('\n', line);
-    } else {
-      line += c;
-    }
-  }
-  line += '\n';
+  const std::string line = std::string(function) + ": " + fw::ShownOnOneLine(reason) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -54,21 +54,6 @@ std::vector<std::string> Names(const std::vector<FontFaceNames>& faces, std::str
   return names;
 }
 
-// A path as a message shows it: as the program's terminal shows a text, so that a name cannot
-// drive the terminal the message is read on, and on one line, its line feeds escaped like the
-// other control characters.
-std::string ShownOnOneLine(const std::string& path) {
-  std::string shown;
-  for (char c : fw::ShownText(path)) {
-    if (c == '\n') {
-      fw::AppendControlEscaped('\n', shown);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 // The listing of all of `faces`, however long.
 std::string FormatFaces(const std::string& fileName, std::optional<std::uintmax_t> size,
                         const std::vector<FontFaceNames>& faces) {
@@ -135,7 +120,7 @@ MetadataListingRun RunMetadataListing(const std::vector<std::string>& arguments)
   if (files.size() != 1 || files.front().empty()) return {1, "", "usage: mdls FILE\n"};
   const std::string& path = files.front();
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return {1, "", "mdls: could not find " + ShownOnOneLine(path) + ".\n"};
+  if (stat(path.c_str(), &status) != 0) return {1, "", "mdls: could not find " + fw::ShownOnOneLine(path) + ".\n"};
   std::string name = std::filesystem::path(path).lexically_normal().filename().string();
   if (name.empty()) name = std::filesystem::path(path).lexically_normal().parent_path().filename().string();
   if (name.empty()) name = "/";
